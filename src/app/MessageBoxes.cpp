@@ -1,0 +1,34 @@
+// The real modal boxes, shown with QMessageBox.
+#include "app/MessageBoxes.h"
+
+#include <QMessageBox>
+
+void WidgetMessageBoxes::message(const QString &title, const QString &text, Icon icon)
+{
+    QMessageBox box(m_parent);
+    box.setWindowTitle(title);
+    box.setText(text);
+    box.setIcon(icon == Icon::Information ? QMessageBox::Information
+                        : icon == Icon::Warning ? QMessageBox::Warning
+                                                : QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+}
+
+int16_t WidgetMessageBoxes::askYesNoCancel(const QString &title, const QString &text)
+{
+    QMessageBox box(m_parent);
+    box.setWindowTitle(title);
+    box.setText(text);
+    box.setIcon(QMessageBox::NoIcon);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Yes;
+    case QMessageBox::No:
+        return No;
+    default:
+        return Cancel;
+    }
+}

@@ -1,0 +1,34 @@
+// The modal-box seam: the few boxes the clock shows go through one interface,
+// so that tests can answer them.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+class QWidget;
+
+class MessageBoxes
+{
+public:
+    // Button codes as the clock stores them (TestAnswer).
+    enum Answer : int16_t { Ok = 1, Cancel = 2, Yes = 6, No = 7 };
+    enum class Icon { None, Information, Warning };
+
+    virtual ~MessageBoxes() = default;
+    // An OK box; returns when the user has closed it.
+    virtual void message(const QString &title, const QString &text, Icon icon) = 0;
+    // A Yes/No/Cancel box without icon; returns Yes, No or Cancel.
+    virtual int16_t askYesNoCancel(const QString &title, const QString &text) = 0;
+};
+
+class WidgetMessageBoxes final : public MessageBoxes
+{
+public:
+    explicit WidgetMessageBoxes(QWidget *parent = nullptr) : m_parent(parent) { }
+    void setParent(QWidget *parent) { m_parent = parent; }
+    void message(const QString &title, const QString &text, Icon icon) override;
+    int16_t askYesNoCancel(const QString &title, const QString &text) override;
+
+private:
+    QWidget *m_parent;
+};

@@ -1,0 +1,284 @@
+// The main window of the clock: its controls, its menus, the whole state of the clock,
+// and every handler. The handlers are defined in the folder of their subsystem
+// (app/, speech/, voices/, settings/, schedule/, display/); this header shows them all.
+#pragma once
+
+#include "voices/SlotTable.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPushButton;
+class QTimer;
+class ClickableLabel;
+class Clock;
+class MessageBoxes;
+class SoundOutput;
+class frmLanSet;
+namespace display {
+class AnalogFace;
+}
+
+// What is left of the multimedia control: the flags the announcement steps set, and the
+// file name the hidden Open button sets. The sound itself goes through SoundOutput.
+struct WavPlayerControl
+{
+    bool Notify = false;
+    bool Wait = true;
+    QString FileName;
+};
+
+class frmTAVI : public QMainWindow
+{
+    Q_OBJECT
+public:
+    // Builds the window as designed and runs the start-up sequence; show() it afterwards.
+    frmTAVI(Clock &clock, SoundOutput &sound, MessageBoxes &boxes, QWidget *parent = nullptr);
+    ~frmTAVI() override;
+
+    // ---- controls ----
+    QWidget *central = nullptr; // client area below the menu bar; places are relative to it
+    ClickableLabel *lblAMPM = nullptr;
+    ClickableLabel *lblTime = nullptr;
+    display::AnalogFace *Picture1 = nullptr;
+    ClickableLabel *lblAlarmTime = nullptr;
+    QComboBox *cmbLanguage = nullptr;
+    ClickableLabel *lblTimeInterval = nullptr;
+    ClickableLabel *lblTimeSchedule = nullptr;
+    QPushButton *cmdNowTime = nullptr;
+    QComboBox *cmbTimeInt = nullptr;
+    std::array<QComboBox *, 2> Combo1{}; // start and end hour of the schedule window
+    QGroupBox *fraAlarmSet = nullptr;
+    QLineEdit *txtAlarmTime = nullptr;
+    QCheckBox *chkAlarmOn = nullptr;
+    QLabel *Label1 = nullptr; // "alarm ON" beside chkAlarmOn
+    QPushButton *cmdAlrmOK = nullptr;
+    QPushButton *cmdAlarmCancel = nullptr;
+    QPushButton *cmdAlarmTime = nullptr;
+    QPushButton *cmdAlarmStop = nullptr;
+    QPushButton *cmdStopTest = nullptr;
+    QPushButton *cmdAlarmTest = nullptr; // never shown; its Click is the alarm start
+    QPushButton *cmdTest = nullptr; // never shown; replays the last clips
+    QPushButton *cmdOpen = nullptr; // never shown; picks a WAV file
+    WavPlayerControl mmctlWavFile;
+    QTimer *Timer2 = nullptr;
+    QTimer *tmrAlarmInt = nullptr;
+    QTimer *tmrTest = nullptr;
+    frmLanSet *LanSet = nullptr; // frmLanSet, owned by this window
+
+    // ---- menus ----
+    QMenu *mnuFile = nullptr;
+    QAction *mnuLangSet = nullptr;
+    QAction *mnuSaveSet = nullptr;
+    QAction *mnuInfo = nullptr;
+    QAction *mnuEndSaveSet = nullptr;
+    QAction *mnuEnd = nullptr;
+    QMenu *mnuLanguage = nullptr;
+    std::array<QAction *, voices::SlotCount> mnuSlot{}; // mnuProgramer .. mnuUser20, by slot
+    QAction *mnuSeparation2 = nullptr;
+    QAction *mnuUser00 = nullptr; // the Random entry
+    QMenu *mnuSetting = nullptr;
+    QMenu *mnuTimeAnounce = nullptr;
+    QAction *mnuNothing = nullptr;
+    QAction *mnu0Min = nullptr; // "1hour"
+    QAction *mnu1Min = nullptr;
+    QAction *mnu2Min = nullptr;
+    QAction *mnu5Min = nullptr;
+    QAction *mnu10Min = nullptr;
+    QAction *mnu15Min = nullptr;
+    QAction *mnu30Min = nullptr;
+    QMenu *mnuAlamSet = nullptr;
+    QAction *mnuAlarmOn = nullptr;
+    QAction *mnuAlarmTime = nullptr;
+    QMenu *mnuTest = nullptr;
+    QAction *mnuHour = nullptr;
+    QAction *mnuHourCont = nullptr;
+    QAction *mnuMin = nullptr;
+    QAction *mnuMinCont = nullptr;
+    QMenu *mnuType = nullptr;
+    QAction *mnuAnalog = nullptr;
+    QAction *mnuDigital = nullptr;
+
+    // The eight interval entries in table order: Nothing, 1hour, 1min .. 30min.
+    std::array<QAction *, 8> intervalEntries() const;
+
+    // ---- state ----
+    QString Folder;
+    QString LangType;
+    QString WavFile1;
+    QString WavFile2;
+    QString WavFile3;
+    QString TimeText;
+    QString HourText;
+    QString MinTen;
+    QString MinOne;
+    int16_t Hour24 = 0;
+    int16_t Hour12 = 0;
+    float HourAngle = 0;
+    float MinuteAngle = 0;
+    float SecondAngle = 0;
+    int16_t LastSecond = 0;
+    QString SavedFolder;
+    int16_t TestAnswer = 0;
+    int16_t TestCount = 0;
+    int16_t TestLimit = 0;
+    int16_t IntervalMin = 0;
+    int16_t StartHour = 0;
+    int16_t EndHour = 0;
+    QString AlarmTime;
+    int16_t AlarmCount = 0;
+    int16_t CenterX = 0;
+    int16_t CenterY = 0;
+    float TwoPi = 0;
+
+    // ---- app/: clock core ----
+    QString FormatClockTime(const QString &timeText);
+    void ShowDateCaption();
+    void Timer2_Timer();
+    void mnuInfo_Click();
+    void mnuEnd_Click();
+    void mnuEndSaveSet_Click();
+    // The current local time of day as an input time text ("H:mm:ss").
+    QString currentTimeText() const;
+    Clock &clock() const { return m_clock; }
+    MessageBoxes &boxes() const { return m_boxes; }
+    SoundOutput &sound() const { return m_sound; }
+    // Asks the program to end (End, End(Save Setting), the close box).
+    void endProgram();
+
+    // A timer that falls due while a clip plays is not run then; it runs once right after
+    // (handlers call this first and return when it answers true).
+    bool deferWhileBusy(void (frmTAVI::*handler)());
+    bool isBusy() const { return m_busyDepth > 0; }
+
+    // Connects a menu entry's Click. A checkable entry's mark is put back first, so the
+    // handler sees the marks as they were before the click and sets them itself.
+    void connectEntry(QAction *entry, std::function<void()> handler);
+
+    // ---- display/: digital and analog presentation ----
+    void LayoutAnalogFace();
+    void DrawAnalogClock(const QString &timeString);
+    void mnuDigital_Click();
+    void mnuAnalog_Click();
+    void Picture1_Click();
+    void lblTime_Click();
+
+    // ---- speech/: clip player, announcements, grammars, test sweeps ----
+    void PlayWav(const QString &path);
+    void cmdTest_Click();
+    void cmdOpen_Click();
+    void cmdNowTime_Click();
+    void cmdAlarmTime_Click();
+    void PickRandomVoice();
+    void LookUpLangType();
+    void SpeakByType();
+    void SpeakJa();
+    void SpeakEn();
+    void SpeakTa();
+    void SpeakTh();
+    void SpeakIt();
+    void SpeakGe();
+    void SpeakDa();
+    void SpeakRu();
+    void SpeakFr();
+    void SpeakSp();
+    void mnuHour_Click();
+    void mnuMin_Click();
+    void mnuHourCont_Click();
+    void mnuMinCont_Click();
+    void tmrTest_Timer();
+    void cmdStopTest_Click();
+    void TestSpeakHour();
+    void TestSpeakMinute();
+
+    // ---- voices/: slots, Language menu and list, Language Setting dialog ----
+    void HideAllVoiceMenus();
+    void EnableVoiceSlot(int16_t slot, const QString &folder);
+    void ShowRandomEntry(const QString &caption);
+    // Click of a Language menu entry: slot 0..28, or voices::RandomEntry for mnuUser00.
+    void mnuVoice_Click(int entry);
+    void mnuLanguage_Click();
+    void cmbLanguage_Click();
+    void cmbLanguage_Change();
+    void mnuLangSet_Click();
+    // Start-up step 10: the ten type codes into each of the dialog's type lists.
+    void FillTypeLists();
+
+    // ---- settings/: tavi01.ini ----
+    void ReadSettingsFile();
+    void ApplySetting(const QString &key, const QString &value, const QString &tail);
+    // Returns false, after telling the user, when the file could not be written whole.
+    bool WriteSettingsFile();
+    void mnuSaveSet_Click();
+
+    // ---- schedule/: interval, schedule window, alarm ----
+    // Click of an interval entry, by table index (0 Nothing, 1 1hour, 2 1min .. 7 30min).
+    void mnuInterval_Click(int entry);
+    void mnuTimeAnounce_Click();
+    void lblTimeInterval_Click();
+    void cmbTimeInt_Click();
+    void cmbTimeInt_Change();
+    void Combo1_Click(int index);
+    void Combo1_Change(int index);
+    void lblTimeSchedule_Click();
+    // Start-up step 15-16: the hour lists filled with "0".."23", StartHour and EndHour set.
+    void FillHourLists();
+    // Tick steps 6 and 7 for the tick's time string t.
+    void AlarmTest(const QString &t);
+    void IntervalTest(const QString &t);
+    void mnuAlarmTime_Click();
+    void lblAlarmTime_Click();
+    void cmdAlrmOK_Click();
+    void cmdAlarmCancel_Click();
+    void mnuAlarmOn_Click();
+    void cmdAlarmTest_Click();
+    void tmrAlarmInt_Timer();
+    void cmdAlarmStop_Click();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildWindow();
+    void buildMenus();
+    void Form_Load();
+    void placeTick();
+    // Each subsystem connects its controls' signals to its handlers.
+    void setupDisplay();
+    void setupSpeech();
+    void setupVoices();
+    void setupSettings();
+    void setupSchedule();
+
+    friend class BusyScope;
+    Clock &m_clock;
+    SoundOutput &m_sound;
+    MessageBoxes &m_boxes;
+    int m_busyDepth = 0;
+    QList<void (frmTAVI::*)()> m_deferred;
+    bool m_ending = false;
+};
+
+// Marks the window busy while a clip plays; timers falling due meanwhile are deferred.
+class BusyScope
+{
+public:
+    explicit BusyScope(frmTAVI &w);
+    ~BusyScope();
+    BusyScope(const BusyScope &) = delete;
+    BusyScope &operator=(const BusyScope &) = delete;
+
+private:
+    frmTAVI &m_w;
+};

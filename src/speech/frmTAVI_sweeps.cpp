@@ -1,0 +1,36 @@
+// Test sweeps: every hour or every minute spoken in turn.
+// TODO(skeleton): filled in by its subsystem's work.
+#include "app/frmTAVI.h"
+
+void frmTAVI::mnuHour_Click()
+{
+}
+
+void frmTAVI::mnuMin_Click()
+{
+}
+
+void frmTAVI::mnuHourCont_Click()
+{
+}
+
+void frmTAVI::mnuMinCont_Click()
+{
+}
+
+void frmTAVI::tmrTest_Timer()
+{
+}
+
+void frmTAVI::cmdStopTest_Click()
+{
+}
+
+void frmTAVI::TestSpeakHour()
+{
+}
+
+void frmTAVI::TestSpeakMinute()
+{
+}
+

@@ -1,0 +1,21 @@
+// A clock that tests set and advance by hand.
+#pragma once
+
+#include "app/Clock.h"
+
+class FakeClock final : public Clock
+{
+public:
+    explicit FakeClock(QDateTime start = QDateTime(QDate(2024, 3, 5), QTime(11, 59, 59)))
+        : m_now(std::move(start))
+    {
+    }
+    QDateTime now() const override { return m_now; }
+    void set(const QDateTime &t) { m_now = t; }
+    void setTime(QTime t) { m_now.setTime(t); }
+    void advance(int seconds) { m_now = m_now.addSecs(seconds); }
+    void advanceMs(qint64 ms) { m_now = m_now.addMSecs(ms); }
+
+private:
+    QDateTime m_now;
+};
