@@ -5,9 +5,17 @@
 #include "speech/AudioSinkOutput.h"
 
 #include <QApplication>
+#include <QTextStream>
+#include <cstring>
 
 int main(int argc, char *argv[])
 {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            QTextStream(stdout) << "tavi " << TAVI_VERSION << Qt::endl;
+            return 0;
+        }
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavi"));
     QApplication::setApplicationVersion(QStringLiteral(TAVI_VERSION));

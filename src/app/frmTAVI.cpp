@@ -114,6 +114,7 @@ frmTAVI::frmTAVI(Clock &clock, SoundOutput &sound, MessageBoxes &boxes, QWidget 
     buildMenus();
     setupDisplay();
     setupSpeech();
+    setupSweeps();
     setupVoices();
     setupSettings();
     setupSchedule();

@@ -257,6 +257,7 @@ private:
     // Each subsystem connects its controls' signals to its handlers.
     void setupDisplay();
     void setupSpeech();
+    void setupSweeps();
     void setupVoices();
     void setupSettings();
     void setupSchedule();

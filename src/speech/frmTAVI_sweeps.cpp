@@ -2,6 +2,10 @@
 // TODO(skeleton): filled in by its subsystem's work.
 #include "app/frmTAVI.h"
 
+void frmTAVI::setupSweeps()
+{
+}
+
 void frmTAVI::mnuHour_Click()
 {
 }
