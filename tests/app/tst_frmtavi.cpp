@@ -1,0 +1,307 @@
+// The main window: start-up, the clock tick, the File menu, and timers deferred while a clip plays.
+#include "app/ClickableLabel.h"
+#include "app/frmTAVI.h"
+#include "display/AnalogFace.h"
+#include "FakeClock.h"
+#include "FakeMessageBoxes.h"
+#include "FakeSoundOutput.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QLocale>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+class tst_frmTAVI : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+    void init();
+    void cleanup();
+
+    void startUpState();
+    void captionIsTheDateBeforeFirstShow();
+    void birthdayGreeting_data();
+    void birthdayGreeting();
+    void designCaptionsUntilFirstNewSecond();
+    void tickActsOncePerNewSecond();
+    void amPmSwitchesAtNoonAndMidnight_data();
+    void amPmSwitchesAtNoonAndMidnight();
+    void dateRefreshedSixTimesAroundMidnightAndNoon();
+    void windowHasFixedSizeAndIcon();
+    void infoBox();
+    void endLeavesSettingsFileUntouched();
+    void tickFallingDueDuringAClipRunsOnceAfterIt();
+    void tickTimerIsPhasedJustAfterTheSecond();
+
+private:
+    QTemporaryDir *m_dir = nullptr;
+    QString m_oldCwd;
+    FakeSoundOutput m_sound;
+    FakeMessageBoxes m_boxes;
+};
+
+void tst_frmTAVI::init()
+{
+    m_oldCwd = QDir::currentPath();
+    m_dir = new QTemporaryDir;
+    QVERIFY(m_dir->isValid());
+    QDir::setCurrent(m_dir->path());
+    m_sound = FakeSoundOutput();
+    m_boxes = FakeMessageBoxes();
+}
+
+void tst_frmTAVI::cleanup()
+{
+    QDir::setCurrent(m_oldCwd);
+    delete m_dir;
+    m_dir = nullptr;
+}
+
+void tst_frmTAVI::startUpState()
+{
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0, 500)));
+    frmTAVI w(clock, m_sound, m_boxes);
+    QCOMPARE(w.TwoPi, 6.283184f);
+    QCOMPARE(w.IntervalMin, int16_t(-1));
+    QCOMPARE(w.AlarmCount, int16_t(0));
+    QCOMPARE(w.LastSecond, int16_t(0));
+    QVERIFY(w.mmctlWavFile.Notify);
+    QVERIFY(w.Folder.isEmpty());
+    QVERIFY(w.Timer2->isActive());
+    QVERIFY(!w.tmrAlarmInt->isActive());
+    QVERIFY(!w.tmrTest->isActive());
+    // Shown as designed: the digital readout, no face, no alarm frame; the hidden buttons hidden.
+    QVERIFY(!w.lblTime->isHidden());
+    QVERIFY(w.Picture1->isHidden());
+    QVERIFY(w.cmdAlarmTest->isHidden());
+    QVERIFY(w.cmdTest->isHidden());
+    QVERIFY(w.cmdOpen->isHidden());
+    QCOMPARE(w.cmdNowTime->text(), u"Time");
+    QVERIFY(w.cmdNowTime->isDefault());
+    // The Stop buttons are "shown", but outside the window until something moves them in.
+    QVERIFY(!w.cmdAlarmStop->isHidden());
+    QVERIFY(!w.central->rect().intersects(w.cmdAlarmStop->geometry()));
+    QVERIFY(!w.central->rect().intersects(w.cmdStopTest->geometry()));
+    // The digital label spans the client area.
+    QCOMPARE(w.lblTime->x(), 0);
+    QCOMPARE(w.lblTime->width(), w.central->width());
+    QCOMPARE(w.objectName(), u"frmTAVI");
+    QVERIFY(m_boxes.shown.isEmpty());
+}
+
+void tst_frmTAVI::captionIsTheDateBeforeFirstShow()
+{
+    FakeClock clock(QDateTime(QDate(2023, 1, 5), QTime(9, 0, 0)));
+    frmTAVI w(clock, m_sound, m_boxes);
+    QCOMPARE(w.windowTitle(), u"January 05(Thr)");
+}
+
+void tst_frmTAVI::birthdayGreeting_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<bool>("greeted");
+    QTest::newRow("22 January") << QDate(2024, 1, 22) << false;
+    QTest::newRow("23 January") << QDate(2024, 1, 23) << true;
+    QTest::newRow("24 January") << QDate(2024, 1, 24) << false;
+    QTest::newRow("23 February") << QDate(2024, 2, 23) << false;
+}
+
+void tst_frmTAVI::birthdayGreeting()
+{
+    QFETCH(QDate, date);
+    QFETCH(bool, greeted);
+    FakeClock clock(QDateTime(date, QTime(8, 0, 0)));
+    frmTAVI w(clock, m_sound, m_boxes); // the box is answered inside the start-up
+    QCOMPARE(m_boxes.shown.size(), greeted ? 1 : 0);
+    if (greeted) {
+        QCOMPARE(m_boxes.shown[0].title, u"Tavifon ver 1.04");
+        QCOMPARE(m_boxes.shown[0].text, u"It is Pilou's birthday, today.");
+        QCOMPARE(m_boxes.shown[0].icon, MessageBoxes::Icon::Information);
+    }
+    QVERIFY(!w.isVisible());
+}
+
+void tst_frmTAVI::designCaptionsUntilFirstNewSecond()
+{
+    // Started during second 0 of a minute: LastSecond starts at 0, so nothing changes yet.
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 15, 0, 200)));
+    frmTAVI w(clock, m_sound, m_boxes);
+    w.Timer2_Timer();
+    QCOMPARE(w.lblAMPM->text(), u"AM/PM");
+    QCOMPARE(w.lblTime->text(), u"00:00:00");
+    clock.advance(1);
+    w.Timer2_Timer();
+    QCOMPARE(w.lblAMPM->text(), u"AM");
+    QCOMPARE(w.lblTime->text(), u"10:15:01");
+}
+
+void tst_frmTAVI::tickActsOncePerNewSecond()
+{
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(11, 59, 58)));
+    frmTAVI w(clock, m_sound, m_boxes);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.Timer2_Timer();
+    QCOMPARE(w.lblTime->text(), u"11:59:58");
+    QCOMPARE(w.LastSecond, int16_t(58));
+
+    w.lblTime->setText(u"untouched"_s);
+    w.lblAMPM->setText(u"untouched"_s);
+    clock.advanceMs(900); // still the same second
+    w.Timer2_Timer();
+    QCOMPARE(w.lblTime->text(), u"untouched");
+    QCOMPARE(w.lblAMPM->text(), u"untouched");
+
+    clock.advanceMs(100);
+    w.Timer2_Timer();
+    QCOMPARE(w.lblTime->text(), u"11:59:59");
+    QCOMPARE(w.lblAMPM->text(), u"AM");
+    QCOMPARE(w.Hour24, int16_t(11));
+}
+
+void tst_frmTAVI::amPmSwitchesAtNoonAndMidnight_data()
+{
+    QTest::addColumn<QTime>("before");
+    QTest::addColumn<QString>("ampmBefore");
+    QTest::addColumn<QString>("ampmAfter");
+    QTest::addColumn<QString>("digitalAfter");
+    QTest::newRow("noon") << QTime(11, 59, 59) << u"AM"_s << u"PM"_s << u"12:00:00"_s;
+    QTest::newRow("midnight") << QTime(23, 59, 59) << u"PM"_s << u"AM"_s << u"12:00:00"_s;
+}
+
+void tst_frmTAVI::amPmSwitchesAtNoonAndMidnight()
+{
+    QFETCH(QTime, before);
+    QFETCH(QString, ampmBefore);
+    QFETCH(QString, ampmAfter);
+    QFETCH(QString, digitalAfter);
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), before));
+    frmTAVI w(clock, m_sound, m_boxes);
+    w.Timer2_Timer();
+    QCOMPARE(w.lblAMPM->text(), ampmBefore);
+    clock.advance(1);
+    w.Timer2_Timer();
+    QCOMPARE(w.lblAMPM->text(), ampmAfter);
+    // The digital label never shows the AM/PM letters and shows 12 for hours 0 and 12.
+    QCOMPARE(w.lblTime->text(), digitalAfter);
+}
+
+void tst_frmTAVI::dateRefreshedSixTimesAroundMidnightAndNoon()
+{
+    // The caption is rebuilt at seconds 00, 10 .. 50 of 12:00 AM and 12:00 PM. A caption
+    // overwritten by hand shows which ticks rebuilt it.
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(23, 59, 0)));
+    frmTAVI w(clock, m_sound, m_boxes);
+    QList<QTime> refreshed;
+    for (int s = 0; s < 12 * 3600 + 120; ++s) { // to 12:01 the next day
+        w.setWindowTitle(u"stale"_s);
+        clock.advance(1);
+        w.Timer2_Timer();
+        if (w.windowTitle() != u"stale")
+            refreshed.append(clock.now().time());
+    }
+    const QList<QTime> expected{QTime(0, 0, 0),   QTime(0, 0, 10),  QTime(0, 0, 20),
+                                QTime(0, 0, 30),  QTime(0, 0, 40),  QTime(0, 0, 50),
+                                QTime(12, 0, 0),  QTime(12, 0, 10), QTime(12, 0, 20),
+                                QTime(12, 0, 30), QTime(12, 0, 40), QTime(12, 0, 50)};
+    QCOMPARE(refreshed, expected);
+    w.ShowDateCaption();
+    QCOMPARE(w.windowTitle(), u"March 06(Wed)");
+}
+
+void tst_frmTAVI::windowHasFixedSizeAndIcon()
+{
+    FakeClock clock;
+    frmTAVI w(clock, m_sound, m_boxes);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QCOMPARE(w.minimumSize(), w.maximumSize());
+    QVERIFY(!w.windowIcon().isNull());
+    QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+    // Every visible control lies inside the client area.
+    for (QWidget *c : {static_cast<QWidget *>(w.lblAMPM), static_cast<QWidget *>(w.lblTime),
+                       static_cast<QWidget *>(w.lblAlarmTime), static_cast<QWidget *>(w.cmbLanguage),
+                       static_cast<QWidget *>(w.lblTimeInterval),
+                       static_cast<QWidget *>(w.lblTimeSchedule),
+                       static_cast<QWidget *>(w.cmdNowTime), static_cast<QWidget *>(w.cmbTimeInt),
+                       static_cast<QWidget *>(w.Combo1[0]), static_cast<QWidget *>(w.Combo1[1])})
+        QVERIFY2(w.central->rect().contains(c->geometry()), qPrintable(c->objectName()));
+}
+
+void tst_frmTAVI::infoBox()
+{
+    FakeClock clock;
+    frmTAVI w(clock, m_sound, m_boxes);
+    w.mnuInfo->trigger();
+    QCOMPARE(m_boxes.shown.size(), 1);
+    QCOMPARE(m_boxes.shown[0].title, u"Tavifon ver 1.07");
+    QCOMPARE(m_boxes.shown[0].icon, MessageBoxes::Icon::Information);
+    const QStringList lines = m_boxes.shown[0].text.split(u'\r');
+    QCOMPARE(lines.size(), 3);
+    QVERIFY(lines[0].startsWith(u"programed by "));
+    QVERIFY(lines[1].startsWith(u'(') && lines[1].endsWith(u')'));
+    QVERIFY(lines[2].startsWith(u'(') && lines[2].endsWith(u')'));
+    QVERIFY(!m_boxes.shown[0].text.contains(u'\n'));
+}
+
+void tst_frmTAVI::endLeavesSettingsFileUntouched()
+{
+    QFile file(u"tavi01.ini"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray before = "*TimeAStart\r\n7\r\n";
+    file.write(before);
+    file.close();
+    {
+        FakeClock clock;
+        frmTAVI w(clock, m_sound, m_boxes);
+        w.show();
+        w.mnuEnd->trigger();
+        QVERIFY(w.isHidden());
+    }
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), before);
+}
+
+void tst_frmTAVI::tickFallingDueDuringAClipRunsOnceAfterIt()
+{
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0, 10)));
+    frmTAVI w(clock, m_sound, m_boxes);
+    int ticksDuringClip = 0;
+    m_sound.onPlay = [&](const QString &) {
+        // The clip lasts 3 s; the tick's timer falls due many times meanwhile.
+        for (int i = 0; i < 30; ++i) {
+            clock.advanceMs(100);
+            w.Timer2_Timer();
+            ++ticksDuringClip;
+        }
+    };
+    w.PlayWav(u"V\\07h.wav"_s);
+    QCOMPARE(ticksDuringClip, 30);
+    QCOMPARE(w.lblTime->text(), u"00:00:00"); // nothing ran while the clip played
+    QCOMPARE(w.LastSecond, int16_t(0));
+    m_sound.onPlay = nullptr;
+    // Right after the clip the deferred tick runs once, on the second it finds then.
+    QTRY_COMPARE_WITH_TIMEOUT(w.lblTime->text(), u"10:00:03"_s, 2000);
+    QCOMPARE(w.LastSecond, int16_t(3));
+}
+
+void tst_frmTAVI::tickTimerIsPhasedJustAfterTheSecond()
+{
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0, 450)));
+    frmTAVI w(clock, m_sound, m_boxes);
+    QVERIFY(w.Timer2->isActive());
+    QCOMPARE(w.Timer2->interval(), 53); // 450 + 53 = 503 ms: 3 ms past a 100 ms step
+    QCOMPARE(w.Timer2->timerType(), Qt::PreciseTimer);
+    clock.advanceMs(60); // drifted: the firing came at 510 ms
+    w.Timer2_Timer();
+    QCOMPARE(w.Timer2->interval(), 93);
+}
+
+QTEST_MAIN(tst_frmTAVI)
+#include "tst_frmtavi.moc"
