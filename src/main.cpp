@@ -1,30 +1,96 @@
-// The clock program: the window, the system clock, the real sound output and message boxes.
+// The clock program: the window with the system clock, the real sound output and message
+// boxes, the tray icon and the "tavi --say" socket.
 #include "app/Clock.h"
 #include "app/MessageBoxes.h"
+#include "app/SayChannel.h"
+#include "app/TrayIcon.h"
 #include "app/frmTAVI.h"
 #include "speech/AudioSinkOutput.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QPushButton>
 #include <QTextStream>
+#include <QTimer>
 #include <cstring>
+
+namespace {
+
+// "tavi --say" speaking by itself shows no boxes: it has no window on screen.
+class NoBoxes final : public MessageBoxes
+{
+public:
+    void message(const QString &, const QString &, Icon) override { }
+    int16_t askYesNoCancel(const QString &, const QString &) override { return Cancel; }
+};
+
+void usage(QTextStream &out)
+{
+    out << "usage: tavi [--say | --version | --help]\n"
+           "  (no option)  start the clock in the current folder (settings: tavi01.ini)\n"
+           "  --say        make the clock running in this folder speak the time now;\n"
+           "               speak it once directly when no clock runs here\n"
+           "  --version    print the version\n";
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
+    bool say = false;
     for (int i = 1; i < argc; ++i) {
+        QTextStream out(stdout);
         if (std::strcmp(argv[i], "--version") == 0) {
-            QTextStream(stdout) << "tavi " << TAVI_VERSION << Qt::endl;
+            out << "tavi " << TAVI_VERSION << Qt::endl;
             return 0;
         }
+        if (std::strcmp(argv[i], "--help") == 0) {
+            usage(out);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--say") == 0) {
+            say = true;
+            continue;
+        }
+        QTextStream err(stderr);
+        err << "tavi: unknown option " << argv[i] << "\n";
+        usage(err);
+        return 2;
     }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavi"));
+    QApplication::setApplicationDisplayName(QStringLiteral("TAVI"));
     QApplication::setApplicationVersion(QStringLiteral(TAVI_VERSION));
+    QApplication::setDesktopFileName(QStringLiteral("tavi"));
+    const QString socketName = app::sayServerName(QDir::currentPath());
 
     SystemClock clock;
     speech::AudioSinkOutput sound;
+    if (say) {
+        if (app::askRunningClockToSay(socketName))
+            return 0;
+        NoBoxes quiet;
+        frmTAVI window(clock, sound, quiet);
+        window.Timer2->stop();
+        window.cmdNowTime_Click();
+        sound.finish();
+        return 0;
+    }
+
     WidgetMessageBoxes boxes;
     frmTAVI window(clock, sound, boxes);
     boxes.setParent(&window);
+
+    app::SayServer sayServer;
+    QObject::connect(&sayServer, &app::SayServer::sayRequested, &window, [&window] {
+        // As the Time button; a request arriving while the clock speaks is already answered.
+        if (!window.cmdNowTime->isHidden() && !window.isBusy())
+            window.cmdNowTime_Click();
+    });
+    sayServer.listen(socketName);
+    app::TrayIcon tray(window);
+
     window.show();
     return app.exec();
 }

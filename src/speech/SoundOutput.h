@@ -13,4 +13,7 @@ public:
     virtual void play(const QString &path) = 0;
     // An announcement is due soon: open the stream now so that its first clip starts on time.
     virtual void prepare() { }
+    // Returns once everything handed over has been heard (or could not be), so that a
+    // program that spoke once can end without cutting its last clip.
+    virtual void finish() { }
 };

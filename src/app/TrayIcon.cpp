@@ -1,0 +1,92 @@
+// The tray icon and its menu.
+#include "app/TrayIcon.h"
+
+#include "app/ClickableLabel.h"
+#include "app/ClockTime.h"
+#include "app/frmTAVI.h"
+
+#include <QMenu>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTime>
+#include <QTimer>
+
+namespace app {
+
+QString trayToolTip(const QString &timeString, const QString &alarmCaption)
+{
+    // timeString is the clock's "AM 07:05:09"; the tooltip drops the seconds.
+    QString time = timeString.size() == 11 ? timeString.mid(3, 5) + u' ' + timeString.left(2)
+                                           : QString();
+    QString alarm = alarmCaption.simplified();
+    if (alarm.isEmpty())
+        alarm = QStringLiteral("alarm OFF");
+    return time.isEmpty() ? QStringLiteral("TAVI, ") + alarm : QStringLiteral("TAVI ") + time
+                    + QStringLiteral(", ") + alarm;
+}
+
+TrayIcon::TrayIcon(frmTAVI &window)
+    : QObject(&window), m_window(window), m_menu(new QMenu(&window))
+{
+    m_menu->setObjectName(QStringLiteral("trayMenu"));
+    m_time = m_menu->addAction(QStringLiteral("Time"));
+    m_showHide = m_menu->addAction(QStringLiteral("Hide window"));
+    m_menu->addSeparator();
+    m_end = m_menu->addAction(QStringLiteral("End"));
+
+    connect(m_time, &QAction::triggered, this, [this] {
+        // As the Time button: only while the button is there to press.
+        if (!m_window.cmdNowTime->isHidden() && !m_window.isBusy())
+            m_window.cmdNowTime_Click();
+    });
+    connect(m_showHide, &QAction::triggered, this, [this] {
+        if (m_window.isHidden()) {
+            m_window.show();
+            m_window.raise();
+            m_window.activateWindow();
+        } else {
+            m_window.hide();
+        }
+        refresh();
+    });
+    connect(m_end, &QAction::triggered, this, [this] { m_window.mnuEnd_Click(); });
+    connect(m_menu, &QMenu::aboutToShow, this, &TrayIcon::refresh);
+
+    // The tooltip shows minutes: one refresh just after each minute boundary.
+    auto *minute = new QTimer(this);
+    minute->setSingleShot(true);
+    connect(minute, &QTimer::timeout, this, [this, minute] {
+        refresh();
+        minute->start(61000 - QTime::currentTime().second() * 1000 - QTime::currentTime().msec());
+    });
+    minute->start(0);
+
+    if (QSystemTrayIcon::isSystemTrayAvailable()) {
+        m_icon = new QSystemTrayIcon(m_window.windowIcon(), this);
+        m_icon->setContextMenu(m_menu);
+        connect(m_icon, &QSystemTrayIcon::activated, this,
+                [this](QSystemTrayIcon::ActivationReason reason) {
+                    if (reason == QSystemTrayIcon::Trigger)
+                        m_showHide->trigger();
+                });
+        m_icon->show();
+    }
+    refresh();
+}
+
+TrayIcon::~TrayIcon() = default;
+
+void TrayIcon::refresh()
+{
+    m_showHide->setText(m_window.isHidden() ? QStringLiteral("Show window")
+                                            : QStringLiteral("Hide window"));
+    const QString tip = trayToolTip(app::FormatClockTime(m_window.currentTimeText()).text,
+                                    m_window.lblAlarmTime->text());
+    if (tip == m_toolTip)
+        return;
+    m_toolTip = tip;
+    if (m_icon)
+        m_icon->setToolTip(tip);
+}
+
+} // namespace app

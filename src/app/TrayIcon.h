@@ -1,0 +1,44 @@
+// The clock in the desktop's tray: "Time" speaks now, the window can be shown or hidden,
+// "End" ends the program; the tooltip tells the time and the alarm state.
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+class frmTAVI;
+
+namespace app {
+
+// "10:15 AM, alarm 07:30" or "10:15 AM, alarm OFF", from the window's labels.
+QString trayToolTip(const QString &timeString, const QString &alarmCaption);
+
+class TrayIcon : public QObject
+{
+    Q_OBJECT
+public:
+    // The menu is built always; the icon is shown only where the desktop has a tray.
+    explicit TrayIcon(frmTAVI &window);
+    ~TrayIcon() override;
+
+    QMenu *menu() const { return m_menu; }
+    QAction *timeAction() const { return m_time; }
+    QAction *showHideAction() const { return m_showHide; }
+    QAction *endAction() const { return m_end; }
+    QString toolTip() const { return m_toolTip; }
+    // Called by the clock once a minute and when the alarm state changes.
+    void refresh();
+
+private:
+    frmTAVI &m_window;
+    QMenu *m_menu;
+    QAction *m_time;
+    QAction *m_showHide;
+    QAction *m_end;
+    QSystemTrayIcon *m_icon = nullptr;
+    QString m_toolTip;
+};
+
+} // namespace app
