@@ -17,7 +17,7 @@ static bool isActivationKey(const QKeyEvent *event)
 {
     const int key = event->key();
     return event->modifiers() == Qt::NoModifier
-            && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter);
+        && (key == Qt::Key_Space || key == Qt::Key_Return || key == Qt::Key_Enter);
 }
 
 bool ClickableLabel::event(QEvent *event)

@@ -70,13 +70,13 @@ QString TimeOfDayText(QTime time)
 
 QString DateCaption(QDate date)
 {
-    static const char *const tags[] = {"(Sun)", "(Mon)", "(Tue)", "(Wed)",
-                                       "(Thr)", "(Fri)", "(Sat)"};
+    static const char *const tags[]
+        = { "(Sun)", "(Mon)", "(Tue)", "(Wed)", "(Thr)", "(Fri)", "(Sat)" };
     const QString month = QLocale().monthName(date.month(), QLocale::LongFormat);
     // Qt counts Monday 1 .. Sunday 7; the tags run from Sunday.
     const int weekday = date.dayOfWeek() % 7;
     return month + u' ' + QStringLiteral("%1").arg(date.day(), 2, 10, QLatin1Char('0'))
-            + QLatin1String(tags[weekday]);
+        + QLatin1String(tags[weekday]);
 }
 
 int NextTickDelay(int msecOfSecond)

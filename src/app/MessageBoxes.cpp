@@ -9,8 +9,8 @@ void WidgetMessageBoxes::message(const QString &title, const QString &text, Icon
     box.setWindowTitle(title);
     box.setText(text);
     box.setIcon(icon == Icon::Information ? QMessageBox::Information
-                        : icon == Icon::Warning ? QMessageBox::Warning
-                                                : QMessageBox::NoIcon);
+            : icon == Icon::Warning       ? QMessageBox::Warning
+                                          : QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok);
     box.exec();
 }

@@ -24,7 +24,10 @@ public:
 class WidgetMessageBoxes final : public MessageBoxes
 {
 public:
-    explicit WidgetMessageBoxes(QWidget *parent = nullptr) : m_parent(parent) { }
+    explicit WidgetMessageBoxes(QWidget *parent = nullptr)
+        : m_parent(parent)
+    {
+    }
     void setParent(QWidget *parent) { m_parent = parent; }
     void message(const QString &title, const QString &text, Icon icon) override;
     int16_t askYesNoCancel(const QString &title, const QString &text) override;

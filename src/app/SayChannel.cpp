@@ -19,11 +19,10 @@ static const QByteArray Acknowledge = "ok\n";
 QString sayServerName(const QString &workingFolder)
 {
     const QString canonical = QFileInfo(workingFolder).canonicalFilePath();
-    const QByteArray digest =
-            QCryptographicHash::hash((canonical.isEmpty() ? workingFolder : canonical).toUtf8(),
-                                     QCryptographicHash::Sha256)
-                    .toHex()
-                    .left(20);
+    const QByteArray digest = QCryptographicHash::hash(
+        (canonical.isEmpty() ? workingFolder : canonical).toUtf8(), QCryptographicHash::Sha256)
+                                  .toHex()
+                                  .left(20);
     const QString base = QStringLiteral("tavi-say-%1-%2").arg(getuid()).arg(QLatin1String(digest));
     // The runtime folder belongs to the user alone (mode 0700); elsewhere the socket's own
     // permissions (UserAccessOption) keep other users out.
@@ -53,7 +52,9 @@ bool askRunningClockToSay(const QString &name, int timeoutMs)
     return reply == Acknowledge;
 }
 
-SayServer::SayServer(QObject *parent) : QObject(parent), m_server(new QLocalServer(this))
+SayServer::SayServer(QObject *parent)
+    : QObject(parent)
+    , m_server(new QLocalServer(this))
 {
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &SayServer::onConnection);

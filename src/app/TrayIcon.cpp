@@ -16,17 +16,19 @@ namespace app {
 QString trayToolTip(const QString &timeString, const QString &alarmCaption)
 {
     // timeString is the clock's "AM 07:05:09"; the tooltip drops the seconds.
-    QString time = timeString.size() == 11 ? timeString.mid(3, 5) + u' ' + timeString.left(2)
-                                           : QString();
+    QString time
+        = timeString.size() == 11 ? timeString.mid(3, 5) + u' ' + timeString.left(2) : QString();
     QString alarm = alarmCaption.simplified();
     if (alarm.isEmpty())
         alarm = QStringLiteral("alarm OFF");
-    return time.isEmpty() ? QStringLiteral("TAVI, ") + alarm : QStringLiteral("TAVI ") + time
-                    + QStringLiteral(", ") + alarm;
+    return time.isEmpty() ? QStringLiteral("TAVI, ") + alarm
+                          : QStringLiteral("TAVI ") + time + QStringLiteral(", ") + alarm;
 }
 
 TrayIcon::TrayIcon(frmTAVI &window)
-    : QObject(&window), m_window(window), m_menu(new QMenu(&window))
+    : QObject(&window)
+    , m_window(window)
+    , m_menu(new QMenu(&window))
 {
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     m_time = m_menu->addAction(QStringLiteral("Time"));
@@ -65,10 +67,10 @@ TrayIcon::TrayIcon(frmTAVI &window)
         m_icon = new QSystemTrayIcon(m_window.windowIcon(), this);
         m_icon->setContextMenu(m_menu);
         connect(m_icon, &QSystemTrayIcon::activated, this,
-                [this](QSystemTrayIcon::ActivationReason reason) {
-                    if (reason == QSystemTrayIcon::Trigger)
-                        m_showHide->trigger();
-                });
+            [this](QSystemTrayIcon::ActivationReason reason) {
+                if (reason == QSystemTrayIcon::Trigger)
+                    m_showHide->trigger();
+            });
         m_icon->show();
     }
     refresh();
@@ -78,10 +80,10 @@ TrayIcon::~TrayIcon() = default;
 
 void TrayIcon::refresh()
 {
-    m_showHide->setText(m_window.isHidden() ? QStringLiteral("Show window")
-                                            : QStringLiteral("Hide window"));
-    const QString tip = trayToolTip(app::FormatClockTime(m_window.currentTimeText()).text,
-                                    m_window.lblAlarmTime->text());
+    m_showHide->setText(
+        m_window.isHidden() ? QStringLiteral("Show window") : QStringLiteral("Hide window"));
+    const QString tip = trayToolTip(
+        app::FormatClockTime(m_window.currentTimeText()).text, m_window.lblAlarmTime->text());
     if (tip == m_toolTip)
         return;
     m_toolTip = tip;

@@ -30,8 +30,8 @@ namespace {
 QFont serifFace(double points, bool bold, bool italic)
 {
     QFont f;
-    f.setFamilies({u"MS PMincho"_s, u"Noto Serif CJK JP"_s, u"Noto Serif"_s, u"DejaVu Serif"_s,
-                   u"serif"_s});
+    f.setFamilies({ u"MS PMincho"_s, u"Noto Serif CJK JP"_s, u"Noto Serif"_s, u"DejaVu Serif"_s,
+        u"serif"_s });
     f.setStyleHint(QFont::Serif);
     f.setPointSizeF(points);
     f.setBold(bold);
@@ -42,8 +42,8 @@ QFont serifFace(double points, bool bold, bool italic)
 QFont sansFace(double points, bool bold)
 {
     QFont f;
-    f.setFamilies({u"MS PGothic"_s, u"Noto Sans CJK JP"_s, u"Noto Sans"_s, u"DejaVu Sans"_s,
-                   u"sans-serif"_s});
+    f.setFamilies({ u"MS PGothic"_s, u"Noto Sans CJK JP"_s, u"Noto Sans"_s, u"DejaVu Sans"_s,
+        u"sans-serif"_s });
     f.setStyleHint(QFont::SansSerif);
     f.setPointSizeF(points);
     f.setBold(bold);
@@ -107,7 +107,10 @@ QAction *entry(QMenu *menu, const char *name, const QString &caption, bool check
 } // namespace
 
 frmTAVI::frmTAVI(Clock &clock, SoundOutput &sound, MessageBoxes &boxes, QWidget *parent)
-    : QMainWindow(parent), m_clock(clock), m_sound(sound), m_boxes(boxes)
+    : QMainWindow(parent)
+    , m_clock(clock)
+    , m_sound(sound)
+    , m_boxes(boxes)
 {
     setObjectName(u"frmTAVI"_s);
     buildWindow();
@@ -118,6 +121,7 @@ frmTAVI::frmTAVI(Clock &clock, SoundOutput &sound, MessageBoxes &boxes, QWidget 
     setupVoices();
     setupSettings();
     setupSchedule();
+    setupAccessibility();
     Form_Load();
 }
 
@@ -129,8 +133,8 @@ void frmTAVI::buildWindow()
     setWindowTitle(u"TAVI 1.07"_s);
     setWindowIcon(QIcon(u":/tavi/tavi.svg"_s));
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
-                   | Qt::MSWindowsFixedSizeDialogHint);
+        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+        | Qt::MSWindowsFixedSizeDialogHint);
 
     central = new QWidget(this);
     central->setObjectName(u"central"_s);
@@ -155,13 +159,13 @@ void frmTAVI::buildWindow()
 
     cmbLanguage = combo(central, "cmbLanguage", QString(), twipsRect(2040, 960, 1215, 300));
 
-    lblTimeInterval = label(central, "lblTimeInterval", u"Time Interval  1min"_s,
-                            twipsRect(960, 1320, 1095, 255));
+    lblTimeInterval = label(
+        central, "lblTimeInterval", u"Time Interval  1min"_s, twipsRect(960, 1320, 1095, 255));
     lblTimeInterval->setAlignment(Qt::AlignCenter);
     colour(lblTimeInterval, navy, white);
 
-    lblTimeSchedule = label(central, "lblTimeSchedule", u"  Start  End"_s,
-                            twipsRect(2040, 1320, 1215, 255));
+    lblTimeSchedule
+        = label(central, "lblTimeSchedule", u"  Start  End"_s, twipsRect(2040, 1320, 1215, 255));
     colour(lblTimeSchedule, QColor(), white);
 
     cmdNowTime = button(central, "cmdNowTime", u"Time"_s, twipsRect(0, 1560, 885, 375));
@@ -170,8 +174,8 @@ void frmTAVI::buildWindow()
     cmdNowTime->setDefault(true);
 
     cmbTimeInt = combo(central, "cmbTimeInt", QString(), twipsRect(960, 1560, 1095, 300));
-    cmbTimeInt->addItems({u"Nothing"_s, u"1hour"_s, u"1min"_s, u"2min"_s, u"5min"_s, u"10min"_s,
-                          u"15min"_s, u"30min"_s});
+    cmbTimeInt->addItems({ u"Nothing"_s, u"1hour"_s, u"1min"_s, u"2min"_s, u"5min"_s, u"10min"_s,
+        u"15min"_s, u"30min"_s });
     cmbTimeInt->setEditText(u"Combo1"_s);
 
     Combo1[0] = combo(central, "Combo1_0", u"6"_s, twipsRect(2040, 1560, 615, 300));
@@ -207,8 +211,8 @@ void frmTAVI::buildWindow()
     Label1->setAlignment(Qt::AlignCenter);
     colour(Label1, QColor(), QColor(192, 255, 192));
     cmdAlrmOK = button(fraAlarmSet, "cmdAlrmOK", u"O.K."_s, twipsRect(0, 840, 495, 255));
-    cmdAlarmCancel =
-            button(fraAlarmSet, "cmdAlarmCancel", u"Cencel"_s, twipsRect(600, 840, 735, 255));
+    cmdAlarmCancel
+        = button(fraAlarmSet, "cmdAlarmCancel", u"Cencel"_s, twipsRect(600, 840, 735, 255));
     cmdAlarmTime = button(fraAlarmSet, "cmdAlarmTime", u"Time"_s, twipsRect(240, 1200, 855, 255));
     fraAlarmSet->hide();
 
@@ -234,7 +238,7 @@ void frmTAVI::buildWindow()
     tmrTest->setInterval(1);
 
     // The Time button is the window's default button: Enter presses it wherever the focus is.
-    for (const auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+    for (const auto key : { Qt::Key_Return, Qt::Key_Enter }) {
         auto *enter = new QShortcut(QKeySequence(key), this);
         connect(enter, &QShortcut::activated, this, [this] {
             if (!cmdNowTime->isHidden() && cmdNowTime->isEnabled() && fraAlarmSet->isHidden())
@@ -263,8 +267,8 @@ void frmTAVI::buildMenus()
     mnuLanguage->setObjectName(u"mnuLanguage"_s);
     for (int i = 0; i < voices::SlotCount; ++i) {
         const voices::SlotRow &row = voices::Slots[size_t(i)];
-        mnuSlot[size_t(i)] = entry(mnuLanguage, row.menuName.data(),
-                                   QString::fromLatin1(row.identifier), true);
+        mnuSlot[size_t(i)]
+            = entry(mnuLanguage, row.menuName.data(), QString::fromLatin1(row.identifier), true);
     }
     mnuSlot[0]->setChecked(true);
     mnuSeparation2 = mnuLanguage->addSeparator();
@@ -305,7 +309,7 @@ void frmTAVI::buildMenus()
 
 std::array<QAction *, 8> frmTAVI::intervalEntries() const
 {
-    return {mnuNothing, mnu0Min, mnu1Min, mnu2Min, mnu5Min, mnu10Min, mnu15Min, mnu30Min};
+    return { mnuNothing, mnu0Min, mnu1Min, mnu2Min, mnu5Min, mnu10Min, mnu15Min, mnu30Min };
 }
 
 void frmTAVI::connectEntry(QAction *entry, std::function<void()> handler)
@@ -325,7 +329,7 @@ void frmTAVI::Form_Load()
     // 2. The birthday greeting, before the window is on screen.
     if (m_clock.now().date().toString(u"MM/dd"_s) == u"01/23")
         m_boxes.message(u"Tavifon ver 1.04"_s, u"It is Pilou's birthday, today."_s,
-                        MessageBoxes::Icon::Information);
+            MessageBoxes::Icon::Information);
 
     // 3. The player's completion notification.
     mmctlWavFile.Notify = true;
@@ -417,10 +421,10 @@ void frmTAVI::mnuInfo_Click()
 {
     // Line breaks are single carriage returns.
     m_boxes.message(u"Tavifon ver 1.07"_s,
-                    u"programed by the TAVI developers\r"
-                    "(write to us through the project's issue tracker)\r"
-                    "(for everyone who likes to hear the time)"_s,
-                    MessageBoxes::Icon::Information);
+        u"programed by the TAVI developers\r"
+        "(write to us through the project's issue tracker)\r"
+        "(for everyone who likes to hear the time)"_s,
+        MessageBoxes::Icon::Information);
 }
 
 void frmTAVI::mnuEnd_Click()
@@ -460,7 +464,8 @@ bool frmTAVI::deferWhileBusy(void (frmTAVI::*handler)())
     return true;
 }
 
-BusyScope::BusyScope(frmTAVI &w) : m_w(w)
+BusyScope::BusyScope(frmTAVI &w)
+    : m_w(w)
 {
     ++m_w.m_busyDepth;
 }

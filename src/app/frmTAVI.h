@@ -261,6 +261,7 @@ private:
     void setupVoices();
     void setupSettings();
     void setupSchedule();
+    void setupAccessibility();
 
     friend class BusyScope;
     Clock &m_clock;

@@ -60,9 +60,10 @@ void tst_ClockTime::everyHourOfTheDay()
 {
     for (int h = 0; h < 24; ++h) {
         const int dial = h % 12 == 0 ? 12 : h % 12;
-        const QString expected = (h < 12 ? u"AM "_s : u"PM "_s)
-                + u"%1:34:56"_s.arg(dial, 2, 10, QLatin1Char('0'));
-        for (const QString &input : {u"%1:34:56"_s.arg(h), u"%1:34:56"_s.arg(h, 2, 10, QLatin1Char('0'))}) {
+        const QString expected
+            = (h < 12 ? u"AM "_s : u"PM "_s) + u"%1:34:56"_s.arg(dial, 2, 10, QLatin1Char('0'));
+        for (const QString &input :
+            { u"%1:34:56"_s.arg(h), u"%1:34:56"_s.arg(h, 2, 10, QLatin1Char('0')) }) {
             const app::ClockTime t = app::FormatClockTime(input);
             QCOMPARE(t.text, expected);
             QCOMPARE(t.text.size(), 11);
@@ -122,7 +123,7 @@ void tst_ClockTime::dateCaption()
 void tst_ClockTime::tickDelayLandsJustAfterEachStep_data()
 {
     QTest::addColumn<int>("msec");
-    for (int ms : {0, 1, 2, 3, 4, 50, 97, 99, 100, 503, 999})
+    for (int ms : { 0, 1, 2, 3, 4, 50, 97, 99, 100, 503, 999 })
         QTest::addRow("%d ms", ms) << ms;
 }
 

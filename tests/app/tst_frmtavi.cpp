@@ -1,10 +1,10 @@
 // The main window: start-up, the clock tick, the File menu, and timers deferred while a clip plays.
-#include "app/ClickableLabel.h"
-#include "app/frmTAVI.h"
-#include "display/AnalogFace.h"
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
+#include "app/ClickableLabel.h"
+#include "app/frmTAVI.h"
+#include "display/AnalogFace.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -206,10 +206,9 @@ void tst_frmTAVI::dateRefreshedSixTimesAroundMidnightAndNoon()
         if (w.windowTitle() != u"stale")
             refreshed.append(clock.now().time());
     }
-    const QList<QTime> expected{QTime(0, 0, 0),   QTime(0, 0, 10),  QTime(0, 0, 20),
-                                QTime(0, 0, 30),  QTime(0, 0, 40),  QTime(0, 0, 50),
-                                QTime(12, 0, 0),  QTime(12, 0, 10), QTime(12, 0, 20),
-                                QTime(12, 0, 30), QTime(12, 0, 40), QTime(12, 0, 50)};
+    const QList<QTime> expected{ QTime(0, 0, 0), QTime(0, 0, 10), QTime(0, 0, 20), QTime(0, 0, 30),
+        QTime(0, 0, 40), QTime(0, 0, 50), QTime(12, 0, 0), QTime(12, 0, 10), QTime(12, 0, 20),
+        QTime(12, 0, 30), QTime(12, 0, 40), QTime(12, 0, 50) };
     QCOMPARE(refreshed, expected);
     w.ShowDateCaption();
     QCOMPARE(w.windowTitle(), u"March 06(Wed)");
@@ -225,12 +224,11 @@ void tst_frmTAVI::windowHasFixedSizeAndIcon()
     QVERIFY(!w.windowIcon().isNull());
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     // Every visible control lies inside the client area.
-    for (QWidget *c : {static_cast<QWidget *>(w.lblAMPM), static_cast<QWidget *>(w.lblTime),
-                       static_cast<QWidget *>(w.lblAlarmTime), static_cast<QWidget *>(w.cmbLanguage),
-                       static_cast<QWidget *>(w.lblTimeInterval),
-                       static_cast<QWidget *>(w.lblTimeSchedule),
-                       static_cast<QWidget *>(w.cmdNowTime), static_cast<QWidget *>(w.cmbTimeInt),
-                       static_cast<QWidget *>(w.Combo1[0]), static_cast<QWidget *>(w.Combo1[1])})
+    for (QWidget *c : { static_cast<QWidget *>(w.lblAMPM), static_cast<QWidget *>(w.lblTime),
+             static_cast<QWidget *>(w.lblAlarmTime), static_cast<QWidget *>(w.cmbLanguage),
+             static_cast<QWidget *>(w.lblTimeInterval), static_cast<QWidget *>(w.lblTimeSchedule),
+             static_cast<QWidget *>(w.cmdNowTime), static_cast<QWidget *>(w.cmbTimeInt),
+             static_cast<QWidget *>(w.Combo1[0]), static_cast<QWidget *>(w.Combo1[1]) })
         QVERIFY2(w.central->rect().contains(c->geometry()), qPrintable(c->objectName()));
 }
 
