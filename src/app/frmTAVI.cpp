@@ -125,7 +125,13 @@ frmTAVI::frmTAVI(Clock &clock, SoundOutput &sound, MessageBoxes &boxes, QWidget 
     Form_Load();
 }
 
-frmTAVI::~frmTAVI() = default;
+frmTAVI::~frmTAVI()
+{
+    // Children are destroyed after this body: a combo box losing the focus then would still
+    // report a Click to handlers of a window that is gone.
+    for (QObject *child : findChildren<QObject *>())
+        child->blockSignals(true);
+}
 
 void frmTAVI::buildWindow()
 {
