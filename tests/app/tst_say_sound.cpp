@@ -1,0 +1,150 @@
+// "tavi --say", end to end through the private sound server: a running clock in the same
+// folder speaks once when asked, and with no clock running the command speaks by itself.
+#include "MonitorRecorder.h"
+#include "ToneVoice.h"
+#include "app/ClockTime.h"
+#include "app/SayChannel.h"
+#include "speech/grammars/Grammar.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <functional>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class tst_SaySound : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void runningClockSpeaksOnce();
+    void speaksByItselfWhenNoClockRuns();
+    void cleanupTestCase();
+
+private:
+    // The clips the Ja voice plays for the time of day t.
+    QStringList expectedAt(QTime t) const;
+    bool matchesNow(const QStringList &heard, QTime before, QTime after) const;
+    QProcessEnvironment environment() const;
+    QStringList record(const std::function<void()> &during, int waitMs);
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<ToneVoice> m_voice;
+};
+
+void tst_SaySound::initTestCase()
+{
+    if (qEnvironmentVariableIsEmpty("TAVI_TEST_SINK"))
+        QSKIP("needs the private sound server (run through scripts/test)");
+    QVERIFY2(MonitorRecorder::available(), "TAVI_TEST_SINK is set but parecord is missing");
+    if (QDate::currentDate().toString(u"MM/dd"_s) == u"01/23")
+        QSKIP("the birthday greeting waits for a click on 23 January");
+    QVERIFY(m_dir.isValid());
+    m_voice = std::make_unique<ToneVoice>(m_dir.filePath(u"V"_s), speech::ClipSet(u"Ja"), 120);
+    QVERIFY(m_voice->write());
+    QFile ini(m_dir.filePath(u"tavi01.ini"_s));
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("*JapaoNJa\r\nV\r\n*Language\r\nJapanese\r\n");
+}
+
+void tst_SaySound::cleanupTestCase() { }
+
+QStringList tst_SaySound::expectedAt(QTime t) const
+{
+    const QString s = app::FormatClockTime(app::TimeOfDayText(t)).text;
+    QStringList clips;
+    for (const speech::ClipStep &step :
+        speech::ClipsFor(u"Ja", { s.mid(3, 2), s.mid(6, 1), s.mid(7, 1), s.left(2) }))
+        clips.append(step.name);
+    return clips;
+}
+
+bool tst_SaySound::matchesNow(const QStringList &heard, QTime before, QTime after) const
+{
+    // The minute may turn while the clock speaks: either side of it is right.
+    return heard == expectedAt(before) || heard == expectedAt(after);
+}
+
+QProcessEnvironment tst_SaySound::environment() const
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    return env;
+}
+
+QStringList tst_SaySound::record(const std::function<void()> &during, int waitMs)
+{
+    MonitorRecorder recorder;
+    if (!recorder.start()) {
+        qWarning() << recorder.error();
+        return { u"recording failed"_s };
+    }
+    during();
+    QTest::qWait(waitMs); // the clips themselves take this long to be heard
+    return MonitorRecorder::clipSequence(recorder.stop(), *m_voice);
+}
+
+void tst_SaySound::runningClockSpeaksOnce()
+{
+    QProcess clock;
+    clock.setWorkingDirectory(m_dir.path());
+    clock.setProcessEnvironment(environment());
+    clock.start(QStringLiteral(TAVI_BINARY), {});
+    QVERIFY(clock.waitForStarted(5000));
+    // Wait until the clock listens (a bare connection asks nothing of it).
+    const QString name = app::sayServerName(m_dir.path());
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QLocalSocket probe;
+            probe.connectToServer(name);
+            return probe.waitForConnected(100);
+        }(),
+        10000);
+
+    QTime before;
+    int exitCode = -1;
+    const QStringList heard = record(
+        [&] {
+            before = QTime::currentTime();
+            QProcess say;
+            say.setWorkingDirectory(m_dir.path());
+            say.setProcessEnvironment(environment());
+            say.start(QStringLiteral(TAVI_BINARY), { u"--say"_s });
+            QVERIFY(say.waitForFinished(10000));
+            exitCode = say.exitCode();
+        },
+        1500);
+    const QTime after = QTime::currentTime();
+    clock.terminate();
+    clock.waitForFinished(5000);
+    QCOMPARE(exitCode, 0);
+    QVERIFY2(matchesNow(heard, before, after), qPrintable(heard.join(u' ')));
+}
+
+void tst_SaySound::speaksByItselfWhenNoClockRuns()
+{
+    QTime before;
+    int exitCode = -1;
+    const QStringList heard = record(
+        [&] {
+            before = QTime::currentTime();
+            QProcess say;
+            say.setWorkingDirectory(m_dir.path());
+            say.setProcessEnvironment(environment());
+            say.start(QStringLiteral(TAVI_BINARY), { u"--say"_s });
+            QVERIFY(say.waitForFinished(15000));
+            exitCode = say.exitCode();
+        },
+        300);
+    QCOMPARE(exitCode, 0);
+    QVERIFY2(matchesNow(heard, before, QTime::currentTime()), qPrintable(heard.join(u' ')));
+}
+
+QTEST_MAIN(tst_SaySound)
+#include "tst_say_sound.moc"
