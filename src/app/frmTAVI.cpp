@@ -8,6 +8,8 @@
 #include "app/MessageBoxes.h"
 #include "app/Twips.h"
 #include "display/AnalogFace.h"
+#include "schedule/AlarmTime.h"
+#include "schedule/Interval.h"
 #include "speech/SoundOutput.h"
 #include "voices/frmLanSet.h"
 
@@ -421,6 +423,21 @@ void frmTAVI::Timer2_Timer()
     IntervalTest(t);
     if (t.endsWith(u'0') && t.mid(3, 5) == u"12:00")
         ShowDateCaption();
+    prepareForNextSecond();
+}
+
+void frmTAVI::prepareForNextSecond()
+{
+    // Opening a sound stream takes longer than the announcement may be late: when the next
+    // second is due, the stream is opened now.
+    const QTime next = m_clock.now().time().addSecs(1);
+    const app::ClockTime t = app::FormatClockTime(app::TimeOfDayText(next));
+    const bool intervalDue = schedule::IntervalDue(
+        IntervalMin, t.text, t.hour24, lblTimeSchedule->text(), StartHour, EndHour);
+    const bool alarmDue
+        = schedule::AlarmDue(mnuAlarmOn->isChecked(), t.text, t.hour24, txtAlarmTime->text());
+    if (intervalDue || alarmDue || tmrAlarmInt->isActive())
+        m_sound.prepare();
 }
 
 void frmTAVI::mnuInfo_Click()

@@ -254,6 +254,7 @@ private:
     void buildMenus();
     void Form_Load();
     void placeTick();
+    void prepareForNextSecond();
     // Each subsystem connects its controls' signals to its handlers.
     void setupDisplay();
     void setupSpeech();

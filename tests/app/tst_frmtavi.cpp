@@ -38,6 +38,7 @@ private slots:
     void endLeavesSettingsFileUntouched();
     void tickFallingDueDuringAClipRunsOnceAfterIt();
     void tickTimerIsPhasedJustAfterTheSecond();
+    void streamReadiedTheSecondBeforeADueAnnouncement();
 
 private:
     QTemporaryDir *m_dir = nullptr;
@@ -299,6 +300,24 @@ void tst_frmTAVI::tickTimerIsPhasedJustAfterTheSecond()
     clock.advanceMs(60); // drifted: the firing came at 510 ms
     w.Timer2_Timer();
     QCOMPARE(w.Timer2->interval(), 93);
+}
+
+void tst_frmTAVI::streamReadiedTheSecondBeforeADueAnnouncement()
+{
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 4, 57)));
+    frmTAVI w(clock, m_sound, m_boxes);
+    w.mnuInterval_Click(4); // 5min
+    w.lblTimeSchedule_Click(); // all day
+    QList<QTime> readied;
+    for (int i = 0; i < 4; ++i) {
+        const int before = m_sound.prepared;
+        w.Timer2_Timer();
+        if (m_sound.prepared > before)
+            readied.append(clock.now().time());
+        clock.advance(1);
+    }
+    // 10:05:00 and 10:05:01 are due: the stream is readied at the second before each.
+    QCOMPARE(readied, (QList<QTime>{ QTime(10, 4, 59), QTime(10, 5, 0) }));
 }
 
 QTEST_MAIN(tst_frmTAVI)
