@@ -60,7 +60,6 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavi"));
-    QApplication::setApplicationDisplayName(QStringLiteral("TAVI"));
     QApplication::setApplicationVersion(QStringLiteral(TAVI_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tavi"));
     const QString socketName = app::sayServerName(QDir::currentPath());

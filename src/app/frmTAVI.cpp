@@ -93,6 +93,7 @@ QComboBox *combo(QWidget *parent, const char *name, const QString &text, QRect p
     c->setObjectName(QLatin1String(name));
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
+    c->setCompleter(nullptr); // a typed text is taken as typed, never completed
     c->setGeometry(place);
     c->setEditText(text);
     return c;
@@ -169,7 +170,9 @@ void frmTAVI::buildWindow()
 
     lblTimeInterval = label(
         central, "lblTimeInterval", u"Time Interval  1min"_s, twipsRect(960, 1320, 1095, 255));
-    lblTimeInterval->setAlignment(Qt::AlignCenter);
+    // Wider than its label: the caption wraps, and its first line shows.
+    lblTimeInterval->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    lblTimeInterval->setWordWrap(true);
     colour(lblTimeInterval, navy, white);
 
     lblTimeSchedule

@@ -41,6 +41,9 @@ void frmTAVI::DrawAnalogClock(const QString &timeString)
         Picture1->Line1[i].X2 = hands->ends[i].x();
         Picture1->Line1[i].Y2 = hands->ends[i].y();
     }
+    // A screen reader reads the face's time from its name.
+    Picture1->setAccessibleName(
+        QStringLiteral("Analog clock, %1 %2").arg(timeString.mid(3), timeString.left(2)));
     Picture1->update();
 }
 
