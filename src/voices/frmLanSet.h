@@ -8,8 +8,10 @@
 #include <QDialog>
 #include <array>
 
+class QAction;
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QMenuBar;
@@ -21,9 +23,13 @@ class frmLanSet : public QDialog
 public:
     explicit frmLanSet(frmTAVI &main);
 
+    QWidget *client = nullptr; // the area below the menu bar; places are relative to it
+    QMenuBar *menu = nullptr;
     std::array<QCheckBox *, voices::SlotCount> chkLangSet{};
     std::array<QLineEdit *, voices::SlotCount> txtLanFolder{};
     std::array<QComboBox *, voices::SlotCount> Combo1{};
+    std::array<QLabel *, 3> Label1{}; // "Folder" headers
+    std::array<QLabel *, 3> Label2{}; // "type" headers
     QPushButton *cmdOK = nullptr;
     QPushButton *cmdCancel = nullptr;
     QAction *mnuClose = nullptr;
@@ -33,6 +39,7 @@ public:
     void mnuClose_Click();
 
 protected:
+    // The close box hides the dialog like Close: the rows must live on.
     void closeEvent(QCloseEvent *event) override;
 
 private:
