@@ -503,7 +503,14 @@ BusyScope::~BusyScope()
     // Run what fell due once, right after the clip, from the event loop.
     QTimer::singleShot(0, &m_w, [w = &m_w] {
         const auto due = std::exchange(w->m_deferred, {});
-        for (const auto handler : due)
-            (w->*handler)();
+        for (const auto handler : due) {
+            // A timer stopped meanwhile (a sweep started, the alarm stopped) has nothing due.
+            const QTimer *timer = handler == &frmTAVI::Timer2_Timer ? w->Timer2
+                : handler == &frmTAVI::tmrAlarmInt_Timer            ? w->tmrAlarmInt
+                : handler == &frmTAVI::tmrTest_Timer                ? w->tmrTest
+                                                                    : nullptr;
+            if (!timer || timer->isActive())
+                (w->*handler)();
+        }
     });
 }
