@@ -5,6 +5,7 @@
 #include "app/ClickableLabel.h"
 #include "app/Clock.h"
 #include "app/ClockTime.h"
+#include "app/Fonts.h"
 #include "app/MessageBoxes.h"
 #include "app/Twips.h"
 #include "display/AnalogFace.h"
@@ -27,30 +28,6 @@
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// The Japanese proportional faces the window was drawn with, then what a Linux desktop has.
-QFont serifFace(double points, bool bold, bool italic)
-{
-    QFont f;
-    f.setFamilies({ u"MS PMincho"_s, u"Noto Serif CJK JP"_s, u"Noto Serif"_s, u"DejaVu Serif"_s,
-        u"serif"_s });
-    f.setStyleHint(QFont::Serif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    f.setItalic(italic);
-    return f;
-}
-
-QFont sansFace(double points, bool bold)
-{
-    QFont f;
-    f.setFamilies({ u"MS PGothic"_s, u"Noto Sans CJK JP"_s, u"Noto Sans"_s, u"DejaVu Sans"_s,
-        u"sans-serif"_s });
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(bold);
-    return f;
-}
 
 void colour(QWidget *w, QColor text, QColor background)
 {
@@ -152,13 +129,13 @@ void frmTAVI::buildWindow()
     const QColor blue(0, 0, 255), white(255, 255, 255), navy(0, 0, 128), red(255, 0, 0);
 
     lblAMPM = label(central, "lblAMPM", u"AM/PM"_s, twipsRect(0, 0, 1110, 345));
-    lblAMPM->setFont(serifFace(14.25, true, true));
+    lblAMPM->setFont(app::serifFace(14.25, true, true));
     colour(lblAMPM, blue, white);
     lblAMPM->adjustSize(); // sizes itself to its text
 
     lblTime = label(central, "lblTime", u"00:00:00"_s, twipsRect(0, 360, 3400, 555));
     lblTime->setAlignment(Qt::AlignCenter);
-    lblTime->setFont(serifFace(24, true, true));
+    lblTime->setFont(app::serifFace(24, true, true));
     colour(lblTime, blue, white);
 
     lblAlarmTime = label(central, "lblAlarmTime", u"alarm OFF"_s, twipsRect(0, 960, 615, 495));
@@ -180,7 +157,7 @@ void frmTAVI::buildWindow()
     colour(lblTimeSchedule, QColor(), white);
 
     cmdNowTime = button(central, "cmdNowTime", u"Time"_s, twipsRect(0, 1560, 885, 375));
-    cmdNowTime->setFont(sansFace(14.25, true));
+    cmdNowTime->setFont(app::sansFace(14.25, true));
     colour(cmdNowTime, QColor(), QColor(192, 192, 192));
     cmdNowTime->setDefault(true);
 
@@ -229,10 +206,10 @@ void frmTAVI::buildWindow()
 
     // Both Stop buttons are "shown" from the start, but outside the shrunk window.
     cmdStopTest = button(central, "cmdStopTest", u"Stop"_s, twipsRect(5160, 3000, 2535, 615));
-    cmdStopTest->setFont(sansFace(20.25, true));
+    cmdStopTest->setFont(app::sansFace(20.25, true));
     cmdStopTest->setFocusPolicy(Qt::NoFocus);
     cmdAlarmStop = button(central, "cmdAlarmStop", u"Stop"_s, twipsRect(3480, 4560, 2415, 615));
-    cmdAlarmStop->setFont(sansFace(24, true));
+    cmdAlarmStop->setFont(app::sansFace(24, true));
     cmdAlarmStop->setFocusPolicy(Qt::NoFocus);
 
     Timer2 = new QTimer(this);

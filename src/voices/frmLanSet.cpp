@@ -2,6 +2,7 @@
 #include "voices/frmLanSet.h"
 
 #include "app/MessageBoxes.h"
+#include "app/Fonts.h"
 #include "app/Twips.h"
 #include "app/frmTAVI.h"
 #include "voices/LanSetLayout.h"
@@ -26,24 +27,13 @@ QRect place(const voices::TwipsRect &r)
     return app::twipsRect(r.left, r.top, r.width, r.height);
 }
 
-QFont gothic(double points)
-{
-    QFont f;
-    f.setFamilies({ u"MS PGothic"_s, u"Noto Sans CJK JP"_s, u"Noto Sans"_s, u"DejaVu Sans"_s,
-        u"sans-serif"_s });
-    f.setStyleHint(QFont::SansSerif);
-    f.setPointSizeF(points);
-    f.setBold(true);
-    return f;
-}
-
 QLabel *header(QWidget *parent, const QString &name, const QString &caption,
     const voices::TwipsRect &r, double points, QColor text)
 {
     auto *l = new QLabel(caption, parent);
     l->setObjectName(name);
     l->setFrameStyle(QFrame::Panel | QFrame::Sunken); // the fixed single border
-    l->setFont(gothic(points));
+    l->setFont(app::sansFace(points, true));
     QPalette p = l->palette();
     p.setColor(QPalette::WindowText, text);
     l->setPalette(p);
@@ -142,7 +132,7 @@ frmLanSet::frmLanSet(frmTAVI &main)
     cmdCancel->setObjectName(u"cmdCancel"_s);
     cmdCancel->setGeometry(place(voices::CancelButtonPlace));
     for (QPushButton *b : { cmdOK, cmdCancel }) {
-        b->setFont(gothic(12));
+        b->setFont(app::sansFace(12, true));
         b->setAutoDefault(false); // Enter in a folder box applies nothing
     }
 
