@@ -1,24 +1,155 @@
-// Reading tavi01.ini at start-up and saving it.
-// TODO(skeleton): filled in by its subsystem's work.
+// Reading tavi01.ini at start-up and saving it: the window applies records through its own
+// actions and collects what it saves from its controls.
 #include "app/frmTAVI.h"
+
+#include "app/ClickableLabel.h"
+#include "app/MessageBoxes.h"
+#include "display/AnalogFace.h"
+#include "schedule/AlarmTime.h"
+#include "settings/SettingsKeys.h"
+#include "settings/SettingsReader.h"
+#include "settings/SettingsWriter.h"
+#include "voices/frmLanSet.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// In the working directory.
+const QString SettingsFileName = u"tavi01.ini"_s;
+
+} // namespace
 
 void frmTAVI::setupSettings()
 {
+    connectEntry(mnuSaveSet, [this] { mnuSaveSet_Click(); });
 }
 
 void frmTAVI::ReadSettingsFile()
 {
+    // A missing or unreadable file applies no record: the clock starts as designed, with
+    // every slot hidden. Only a plain file is opened, so that a folder, a pipe or a device
+    // of that name can neither block start-up nor feed it without end.
+    if (!QFileInfo(SettingsFileName).isFile())
+        return;
+    QFile file(SettingsFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    settings::readRecords(file, [this](const settings::Record &record) {
+        ApplySetting(record.key, record.value, record.tail);
+    });
 }
 
-void frmTAVI::ApplySetting(const QString &, const QString &, const QString &)
+void frmTAVI::ApplySetting(const QString &key, const QString &value, const QString &tail)
 {
+    using settings::Group;
+    const settings::KeyGroup k = settings::groupOf(key);
+    switch (k.group) {
+    case Group::None:
+        return;
+    case Group::ClockType:
+        if (value == u"Digital")
+            mnuDigital_Click();
+        else if (value == u"Analog")
+            mnuAnalog_Click();
+        return;
+    case Group::TimeInterval:
+        mnuInterval_Click(settings::intervalEntryFor(value));
+        return;
+    case Group::TimeSchedule:
+        // The toggle, run twice, leaves "  Start  End" or, for any other text, " All Day".
+        lblTimeSchedule->setText(value);
+        lblTimeSchedule_Click();
+        lblTimeSchedule_Click();
+        return;
+    case Group::TimeStart:
+        Combo1[0]->setEditText(value);
+        return;
+    case Group::TimeEnd:
+        Combo1[1]->setEditText(value);
+        return;
+    case Group::SlotOn:
+        EnableVoiceSlot(int16_t(k.slot), value);
+        LanSet->Combo1[size_t(k.slot)]->setEditText(tail);
+        return;
+    case Group::SlotOff:
+        LanSet->txtLanFolder[size_t(k.slot)]->setText(value);
+        return;
+    case Group::Language:
+        mnuVoice_Click(settings::languageEntryFor(value));
+        return;
+    case Group::AlarmOn:
+        // The command toggles; at start-up the alarm is off, so it switches it on.
+        if (settings::turnsAlarmOn(value))
+            mnuAlarmOn_Click();
+        return;
+    case Group::AlarmTime:
+        AlarmTime = schedule::FormatAlarmTime(value);
+        if (mnuAlarmOn->isChecked())
+            lblAlarmTime->setText(u"alarm "_s + AlarmTime);
+        txtAlarmTime->setText(AlarmTime);
+        return;
+    }
 }
 
 void frmTAVI::mnuSaveSet_Click()
 {
+    WriteSettingsFile();
 }
 
 bool frmTAVI::WriteSettingsFile()
 {
+    settings::Snapshot s;
+    // One of the two is always shown; should neither be, the design's digital mode is saved.
+    s.clockType = lblTime->isHidden() && !Picture1->isHidden() ? u"Analog"_s : u"Digital"_s;
+    s.timeSchedule = lblTimeSchedule->text();
+    s.timeStart = Combo1[0]->currentText();
+    s.timeEnd = Combo1[1]->currentText();
+
+    const auto interval = intervalEntries();
+    s.timeInterval = QString::fromLatin1(settings::IntervalNames[0]);
+    for (size_t i = 1; i < interval.size(); ++i) {
+        if (interval[i]->isChecked()) {
+            s.timeInterval = QString::fromLatin1(settings::IntervalNames[i]);
+            break;
+        }
+    }
+
+    for (size_t i = 0; i < voices::SlotCount; ++i) {
+        settings::SlotSetting &row = s.rows[i];
+        row.available = mnuSlot[i]->isEnabled();
+        row.type = LanSet->Combo1[i]->currentText();
+        row.folder = row.available ? mnuSlot[i]->text() : LanSet->txtLanFolder[i]->text();
+    }
+
+    // Hidden entries take part; a Folder no caption equals (typed into the list) is saved as
+    // the first entry.
+    s.language = settings::languageIdentifier(0);
+    for (int entry = 0; entry <= voices::RandomEntry; ++entry) {
+        const QAction *a = entry < voices::SlotCount ? mnuSlot[size_t(entry)] : mnuUser00;
+        if (a->text() == Folder) {
+            s.language = settings::languageIdentifier(entry);
+            break;
+        }
+    }
+
+    s.alarmOn = mnuAlarmOn->isChecked();
+    s.alarmTime = schedule::FormatAlarmTime(AlarmTime);
+
+    const settings::SaveResult saved
+        = settings::saveWhole(SettingsFileName, settings::writeSettings(s));
+    if (!saved.ok) {
+        m_boxes.message(u"TAVI107"_s,
+            u"The settings could not be saved to %1:\n%2\n"
+            "The settings file was left as it was."_s.arg(SettingsFileName, saved.error),
+            MessageBoxes::Icon::Warning);
+        return false;
+    }
     return true;
 }

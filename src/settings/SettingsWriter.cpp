@@ -1,0 +1,71 @@
+// Writing tavi01.ini: the records of a settings snapshot, and the atomic save.
+#include "settings/SettingsWriter.h"
+
+#include <QSaveFile>
+
+using namespace Qt::StringLiterals;
+
+namespace settings {
+
+namespace {
+
+void line(QByteArray &out, const QString &text)
+{
+    QString safe = text;
+    safe.replace(u'\n', u' ');
+    out.append(safe.toUtf8());
+    out.append("\r\n");
+}
+
+} // namespace
+
+QByteArray writeSettings(const Snapshot &s)
+{
+    QByteArray out;
+    line(out, u"*ClockType"_s);
+    line(out, s.clockType);
+    line(out, u"*TimeSchedule"_s);
+    line(out, s.timeSchedule);
+    line(out, u"*TimeAStart"_s);
+    line(out, s.timeStart);
+    line(out, u"*TimeAEnd"_s);
+    line(out, s.timeEnd);
+    line(out, u"*TimeInterval"_s);
+    line(out, s.timeInterval);
+    for (size_t i = 0; i < s.rows.size(); ++i) {
+        const SlotSetting &slot = s.rows[i];
+        const QString stem = QString::fromLatin1(voices::Slots[i].stem);
+        line(out, slot.available ? u'*' + stem + u"oN"_s + slot.type : u'*' + stem + u"oFF"_s);
+        line(out, slot.folder);
+    }
+    line(out, u"*Language"_s);
+    line(out, s.language);
+    line(out, u"*AlrmoN"_s);
+    line(out, s.alarmOn ? u"oN"_s : u"oFF"_s);
+    line(out, u"*AlmTim"_s);
+    line(out, s.alarmTime);
+    return out;
+}
+
+SaveResult saveWhole(const QString &fileName, const QByteArray &bytes, const WriteStep &write)
+{
+    QSaveFile file(fileName);
+    if (!file.open(QIODevice::WriteOnly))
+        return { false, file.errorString() };
+    const qint64 written = write ? write(file, bytes) : file.write(bytes);
+    // commit() alone is not enough: on a full disk it has been seen to replace the old file
+    // with an empty one and report success. Buffered bytes are flushed and checked first.
+    if (written != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
+        const QString why = file.error() != QFileDevice::NoError
+            ? file.errorString()
+            : u"only %1 of %2 bytes could be written"_s.arg(qMax<qint64>(written, 0))
+                  .arg(bytes.size());
+        file.cancelWriting();
+        return { false, why };
+    }
+    if (!file.commit())
+        return { false, file.errorString() };
+    return { true, {} };
+}
+
+} // namespace settings
