@@ -3,12 +3,14 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
+#include "ScratchDir.h"
 #include "app/ClickableLabel.h"
 #include "app/TrayIcon.h"
 #include "app/frmTAVI.h"
 #include "display/AnalogFace.h"
 #include "voices/frmLanSet.h"
 
+#include <memory>
 #include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
@@ -41,21 +43,18 @@ private slots:
     void trayToolTip();
 
 private:
-    QTemporaryDir *m_dir = nullptr;
-    QString m_oldCwd;
+    std::unique_ptr<ScratchDir> m_dir;
 };
 
 void tst_Access::init()
 {
-    m_oldCwd = QDir::currentPath();
-    m_dir = new QTemporaryDir;
-    QDir::setCurrent(m_dir->path());
+    m_dir = std::make_unique<ScratchDir>();
+    QVERIFY(m_dir->isValid());
 }
 
 void tst_Access::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
-    delete m_dir;
+    m_dir.reset();
 }
 
 void tst_Access::everyControlHasAnAccessibleName()

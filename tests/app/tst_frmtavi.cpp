@@ -2,10 +2,12 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
+#include "ScratchDir.h"
 #include "app/ClickableLabel.h"
 #include "app/frmTAVI.h"
 #include "display/AnalogFace.h"
 
+#include <memory>
 #include <QComboBox>
 #include <QDir>
 #include <QLocale>
@@ -41,27 +43,22 @@ private slots:
     void streamReadiedTheSecondBeforeADueAnnouncement();
 
 private:
-    QTemporaryDir *m_dir = nullptr;
-    QString m_oldCwd;
+    std::unique_ptr<ScratchDir> m_dir;
     FakeSoundOutput m_sound;
     FakeMessageBoxes m_boxes;
 };
 
 void tst_frmTAVI::init()
 {
-    m_oldCwd = QDir::currentPath();
-    m_dir = new QTemporaryDir;
+    m_dir = std::make_unique<ScratchDir>();
     QVERIFY(m_dir->isValid());
-    QDir::setCurrent(m_dir->path());
     m_sound = FakeSoundOutput();
     m_boxes = FakeMessageBoxes();
 }
 
 void tst_frmTAVI::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
-    delete m_dir;
-    m_dir = nullptr;
+    m_dir.reset();
 }
 
 void tst_frmTAVI::startUpState()

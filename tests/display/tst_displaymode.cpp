@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
+#include "ScratchDir.h"
 #include "app/ClickableLabel.h"
 #include "app/Twips.h"
 #include "app/frmTAVI.h"
@@ -37,8 +38,7 @@ private slots:
     void paintsInStackingOrder();
 
 private:
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldCwd;
+    std::unique_ptr<ScratchDir> m_dir;
     FakeClock m_clock;
     FakeSoundOutput m_sound;
     FakeMessageBoxes m_boxes;
@@ -64,16 +64,13 @@ static QPointF handEnd(const frmTAVI &w, int hand)
 
 void tst_DisplayMode::init()
 {
-    m_oldCwd = QDir::currentPath();
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<ScratchDir>();
     QVERIFY(m_dir->isValid());
-    QDir::setCurrent(m_dir->path());
     m_clock = FakeClock(QDateTime(QDate(2024, 3, 5), QTime(9, 30, 45)));
 }
 
 void tst_DisplayMode::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
     m_dir.reset();
 }
 

@@ -3,9 +3,11 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
+#include "ScratchDir.h"
 #include "app/ClickableLabel.h"
 #include "app/frmTAVI.h"
 
+#include <memory>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -111,23 +113,18 @@ private slots:
     void dueMinuteOnceOrNotAtAllWhenTicksMissItsSeconds();
 
 private:
-    QTemporaryDir *m_dir = nullptr;
-    QString m_oldCwd;
+    std::unique_ptr<ScratchDir> m_dir;
 };
 
 void tst_Schedule::init()
 {
-    m_oldCwd = QDir::currentPath();
-    m_dir = new QTemporaryDir;
+    m_dir = std::make_unique<ScratchDir>();
     QVERIFY(m_dir->isValid());
-    QDir::setCurrent(m_dir->path());
 }
 
 void tst_Schedule::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
-    delete m_dir;
-    m_dir = nullptr;
+    m_dir.reset();
 }
 
 void tst_Schedule::intervalEntry_data()

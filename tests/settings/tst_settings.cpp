@@ -3,12 +3,14 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
+#include "ScratchDir.h"
 #include "SaveTraps.h"
 #include "app/ClickableLabel.h"
 #include "app/frmTAVI.h"
 #include "display/AnalogFace.h"
 #include "voices/frmLanSet.h"
 
+#include <memory>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -125,8 +127,7 @@ private slots:
     void failedSaveKeepsTheFileAndTellsTheUser();
 
 private:
-    QTemporaryDir *m_dir = nullptr;
-    QString m_oldCwd;
+    std::unique_ptr<ScratchDir> m_dir;
     QString m_mounted;
     FakeClock m_clock{ QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0)) };
     FakeSoundOutput m_sound;
@@ -135,22 +136,18 @@ private:
 
 void tst_Settings::init()
 {
-    m_oldCwd = QDir::currentPath();
-    m_dir = new QTemporaryDir;
+    m_dir = std::make_unique<ScratchDir>();
     QVERIFY(m_dir->isValid());
-    QDir::setCurrent(m_dir->path());
     m_sound = FakeSoundOutput();
     m_boxes = FakeMessageBoxes();
 }
 
 void tst_Settings::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
     if (!m_mounted.isEmpty())
         traps::unmount(m_mounted);
     m_mounted.clear();
-    delete m_dir;
-    m_dir = nullptr;
+    m_dir.reset();
 }
 
 void tst_Settings::exampleFileRoundTripsByteForByte()

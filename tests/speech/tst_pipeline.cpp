@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
+#include "ScratchDir.h"
 #include "app/ClickableLabel.h"
 #include "app/frmTAVI.h"
 #include "speech/RandomVoice.h"
@@ -66,8 +67,7 @@ private slots:
 
 private:
     void useVoice(int slot, const QString &folder, const QString &type);
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldDir;
+    std::unique_ptr<ScratchDir> m_dir;
     FakeClock m_clock;
     FakeSoundOutput m_sound;
     FakeMessageBoxes m_boxes;
@@ -76,9 +76,8 @@ private:
 
 void tst_Pipeline::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_oldDir = QDir::currentPath();
-    QDir::setCurrent(m_dir->path());
+    m_dir = std::make_unique<ScratchDir>();
+    QVERIFY(m_dir->isValid());
     m_sound.clear();
     m_sound.onPlay = nullptr;
     m_clock.set(QDateTime(QDate(2024, 3, 5), QTime(7, 45, 10)));
@@ -89,7 +88,6 @@ void tst_Pipeline::init()
 void tst_Pipeline::cleanup()
 {
     w.reset();
-    QDir::setCurrent(m_oldDir);
     m_dir.reset();
 }
 

@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
+#include "ScratchDir.h"
 #include "app/ClickableLabel.h"
 #include "app/Twips.h"
 #include "app/frmTAVI.h"
@@ -103,8 +104,7 @@ private:
     int tickToEnd(int bound);
     void verifyIdle();
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldDir;
+    std::unique_ptr<ScratchDir> m_dir;
     std::unique_ptr<FakeClock> m_clock;
     std::unique_ptr<FakeSoundOutput> m_sound;
     std::unique_ptr<FakeMessageBoxes> m_boxes;
@@ -113,10 +113,8 @@ private:
 
 void tst_Sweeps::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_dir = std::make_unique<ScratchDir>();
     QVERIFY(m_dir->isValid());
-    m_oldDir = QDir::currentPath();
-    QDir::setCurrent(m_dir->path());
     m_clock = std::make_unique<FakeClock>(QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30)));
     m_sound = std::make_unique<FakeSoundOutput>();
     m_boxes = std::make_unique<FakeMessageBoxes>();
@@ -126,7 +124,6 @@ void tst_Sweeps::init()
 void tst_Sweeps::cleanup()
 {
     m_w.reset();
-    QDir::setCurrent(m_oldDir);
     m_dir.reset();
 }
 

@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
+#include "ScratchDir.h"
 #include "app/ClickableLabel.h"
 #include "app/Twips.h"
 #include "app/frmTAVI.h"
@@ -46,8 +47,7 @@ private slots:
 
 private:
     QStringList listItems() const;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldDir;
+    std::unique_ptr<ScratchDir> m_dir;
     FakeClock m_clock;
     FakeSoundOutput m_sound;
     FakeMessageBoxes m_boxes;
@@ -56,9 +56,8 @@ private:
 
 void tst_LanSet::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_oldDir = QDir::currentPath();
-    QDir::setCurrent(m_dir->path());
+    m_dir = std::make_unique<ScratchDir>();
+    QVERIFY(m_dir->isValid());
     m_boxes.shown.clear();
     w = std::make_unique<frmTAVI>(m_clock, m_sound, m_boxes);
 }
@@ -66,7 +65,6 @@ void tst_LanSet::init()
 void tst_LanSet::cleanup()
 {
     w.reset();
-    QDir::setCurrent(m_oldDir);
     m_dir.reset();
 }
 

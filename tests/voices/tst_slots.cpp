@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
+#include "ScratchDir.h"
 #include "app/frmTAVI.h"
 #include "voices/LookupOrder.h"
 #include "voices/frmLanSet.h"
@@ -46,8 +47,7 @@ private slots:
 
 private:
     QStringList listItems() const;
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString m_oldDir;
+    std::unique_ptr<ScratchDir> m_dir;
     FakeClock m_clock;
     FakeSoundOutput m_sound;
     FakeMessageBoxes m_boxes;
@@ -56,16 +56,14 @@ private:
 
 void tst_Slots::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
-    m_oldDir = QDir::currentPath();
-    QDir::setCurrent(m_dir->path()); // no tavi01.ini: no slot is made available
+    m_dir = std::make_unique<ScratchDir>();
+    QVERIFY(m_dir->isValid()); // no tavi01.ini: no slot is made available
     w = std::make_unique<frmTAVI>(m_clock, m_sound, m_boxes);
 }
 
 void tst_Slots::cleanup()
 {
     w.reset();
-    QDir::setCurrent(m_oldDir);
     m_dir.reset();
 }
 
