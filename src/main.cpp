@@ -58,17 +58,19 @@ int main(int argc, char *argv[])
         return 2;
     }
 
+    const QString socketName = app::sayServerName(QDir::currentPath());
+    // Asking a running clock needs no window system: a key binding works from anywhere.
+    if (say && app::askRunningClockToSay(socketName))
+        return 0;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavi"));
     QApplication::setApplicationVersion(QStringLiteral(TAVI_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tavi"));
-    const QString socketName = app::sayServerName(QDir::currentPath());
 
     SystemClock clock;
     speech::AudioSinkOutput sound;
     if (say) {
-        if (app::askRunningClockToSay(socketName))
-            return 0;
         NoBoxes quiet;
         frmTAVI window(clock, sound, quiet);
         window.Timer2->stop();

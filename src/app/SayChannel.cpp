@@ -91,12 +91,16 @@ void SayServer::onConnection()
                 socket->setProperty("pending", line);
                 return;
             }
-            if (line == Request) {
+            const bool asked = line == Request;
+            if (asked) {
                 socket->write(Acknowledge);
                 socket->flush();
-                emit sayRequested();
             }
             socket->disconnectFromServer();
+            // The announcement blocks while it plays: it runs from the event loop, after this
+            // socket is done with (it may be deleted meanwhile).
+            if (asked)
+                QMetaObject::invokeMethod(this, &SayServer::sayRequested, Qt::QueuedConnection);
         });
     }
 }

@@ -121,6 +121,7 @@ void tst_SaySound::runningClockSpeaksOnce()
         },
         1500);
     const QTime after = QTime::currentTime();
+    QCOMPARE(clock.state(), QProcess::Running); // the clock spoke and runs on
     clock.terminate();
     clock.waitForFinished(5000);
     QCOMPARE(exitCode, 0);
