@@ -349,6 +349,9 @@ void frmTAVI::Form_Load()
     // 15-16. The hour lists, StartHour and EndHour.
     FillHourLists();
 
+    // The window opens with the focus on its default button, so that Enter speaks at once.
+    cmdNowTime->setFocus(Qt::OtherFocusReason);
+
     // 17. The clock tick.
     Timer2->start(app::NextTickDelay(m_clock.now().time().msec()));
 }
@@ -410,7 +413,7 @@ void frmTAVI::prepareForNextSecond()
 {
     // Opening a sound stream takes longer than the announcement may be late: when the next
     // second is due, the stream is opened now.
-    const QTime next = m_clock.now().time().addSecs(1);
+    const QTime next = m_clock.now().addSecs(1).time(); // the next moment, also across a DST change
     const app::ClockTime t = app::FormatClockTime(app::TimeOfDayText(next));
     const bool intervalDue = schedule::IntervalDue(
         IntervalMin, t.text, t.hour24, lblTimeSchedule->text(), StartHour, EndHour);

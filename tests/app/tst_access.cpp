@@ -10,11 +10,12 @@
 #include "display/AnalogFace.h"
 #include "voices/frmLanSet.h"
 
-#include <memory>
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenu>
@@ -23,6 +24,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +39,7 @@ private slots:
     void labelActionsRunFromTheKeyboard();
     void enterOnAFocusedLabelIsTheLabelsAction();
     void enterElsewherePressesTheTimeButton();
+    void windowOpensWithEnterSpeaking();
     void alarmStopTakesFocusAndEscapeStopsTheAlarm();
     void trayTimeSpeaks();
     void trayToolTip_data();
@@ -183,6 +186,25 @@ void tst_Access::enterElsewherePressesTheTimeButton()
     QTest::keyClick(w.cmbLanguage, Qt::Key_Return);
     QVERIFY(!sound.played.isEmpty());
     QCOMPARE(sound.played.first(), u"V\\07h.wav");
+}
+
+void tst_Access::windowOpensWithEnterSpeaking()
+{
+    // Also in analog mode, where the face is first in the tab order.
+    QFile ini(u"tavi01.ini"_s);
+    QVERIFY(ini.open(QIODevice::WriteOnly));
+    ini.write("*ClockType\r\nAnalog\r\n*EngloNEn\r\nE\r\n*Language\r\nEnglish\r\n");
+    ini.close();
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(7, 0, 0)));
+    FakeSoundOutput sound;
+    FakeMessageBoxes boxes;
+    frmTAVI w(clock, sound, boxes);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget(), w.cmdNowTime);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(sound.played, (QStringList{ u"E\\07h.wav"_s, u"E\\oclock.wav"_s }));
+    QVERIFY(!w.Picture1->isHidden());
 }
 
 void tst_Access::alarmStopTakesFocusAndEscapeStopsTheAlarm()
