@@ -3,8 +3,15 @@
 
 #include "speech/SoundOutput.h"
 
+#include <QFileDialog>
+#include <QPushButton>
+
+using namespace Qt::StringLiterals;
+
 void frmTAVI::setupSpeech()
 {
+    connect(cmdTest, &QPushButton::clicked, this, &frmTAVI::cmdTest_Click);
+    connect(cmdOpen, &QPushButton::clicked, this, &frmTAVI::cmdOpen_Click);
 }
 
 void frmTAVI::PlayWav(const QString &path)
@@ -18,8 +25,22 @@ void frmTAVI::PlayWav(const QString &path)
 
 void frmTAVI::cmdTest_Click()
 {
+    // Replays whatever the three variables hold, also what an earlier announcement left.
+    mmctlWavFile.Notify = true;
+    PlayWav(WavFile1);
+    PlayWav(WavFile2);
+    PlayWav(WavFile3);
 }
 
 void frmTAVI::cmdOpen_Click()
 {
+    // The second filter ("all files") is preselected. The chosen file only becomes the
+    // control's file name; the next PlayWav sets its own, so it is never heard.
+    const QString wavFilter = u"WAV file(*.wav)"_s;
+    const QString allFilter = u"すべて (*.*)"_s;
+    QString selected = allFilter;
+    const QString chosen = QFileDialog::getOpenFileName(
+        this, QString(), QString(), wavFilter + u";;"_s + allFilter, &selected);
+    if (!chosen.isEmpty())
+        mmctlWavFile.FileName = chosen;
 }

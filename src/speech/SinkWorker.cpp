@@ -1,0 +1,169 @@
+// One QAudioSink in pull mode reading the clip queue: clips of one format follow each other in
+// the same stream with no gap; a stream is closed only after it has played out.
+#include "speech/SinkWorker.h"
+
+#include <QAudioDevice>
+#include <QAudioSink>
+#include <QEventLoop>
+#include <QMediaDevices>
+
+namespace speech {
+
+namespace {
+
+constexpr int IdleCheckMs = 100;
+// Playing out before a change of format waits at most this beyond the buffer's length.
+constexpr int PlayOutSlackMs = 500;
+constexpr int PlayOutPollMs = 5;
+
+} // namespace
+
+SinkWorker::SinkWorker(QObject *parent)
+    : QObject(parent)
+    , m_queue(this)
+    , m_idleCheck(this)
+{
+    // Until a clip has been played, prepare() guesses the synthesizer's usual format.
+    m_lastFormat.setSampleRate(22050);
+    m_lastFormat.setChannelCount(1);
+    m_lastFormat.setSampleFormat(QAudioFormat::Float);
+    m_idleCheck.setInterval(IdleCheckMs);
+    connect(&m_idleCheck, &QTimer::timeout, this, &SinkWorker::checkIdle);
+    connect(&m_queue, &ClipQueue::handedOver, this, [this](quint64 id) {
+        if (m_queue.bytesAvailable() == 0)
+            startIdleWatch();
+        emit done(id);
+    });
+    connect(&m_queue, &ClipQueue::dropped, this, &SinkWorker::done);
+}
+
+SinkWorker::~SinkWorker()
+{
+    closeSink();
+}
+
+void SinkWorker::enqueue(quint64 id, const WavClip &clip)
+{
+    m_idleCheck.stop();
+    m_lastFormat = clip.format;
+    if (m_sink && m_sink->format() != clip.format) {
+        playOutAndClose();
+    } else if (m_sink
+        && (bytesGiven() > 0 ? playedOut() : clip.samples.size() < m_sink->bufferSize())) {
+        // A stream that is not playing starts only once it holds most of a buffer; a clip
+        // shorter than that would wait for ever. A stream opened with the clip already queued
+        // starts as soon as it has the whole clip.
+        closeSink();
+    }
+    // Queued before the stream opens, so that the stream knows how much it is about to get.
+    m_queue.append(id, clip.samples);
+    if (!m_sink && !openSink(clip.format))
+        m_queue.clear(); // reports the clip as done: it cannot be played
+}
+
+void SinkWorker::prepare()
+{
+    if (!m_sink && !openSink(m_lastFormat))
+        return;
+    if (m_queue.bytesAvailable() == 0)
+        startIdleWatch();
+}
+
+void SinkWorker::shutdown()
+{
+    m_idleCheck.stop();
+    if (m_sink)
+        playOutAndClose();
+    m_queue.clear();
+}
+
+bool SinkWorker::openSink(const QAudioFormat &format)
+{
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull())
+        return false;
+    m_sink = std::make_unique<QAudioSink>(device, format);
+    m_sink->setBufferSize(format.bytesForDuration(BufferUs));
+    connect(m_sink.get(), &QAudioSink::stateChanged, this, &SinkWorker::sinkStateChanged);
+    m_queuedAtOpen = m_queue.bytesQueued() - m_queue.bytesAvailable();
+    m_sink->start(&m_queue);
+    // A failing start may already have closed the stream through sinkStateChanged.
+    if (!m_sink || m_sink->state() == QAudio::StoppedState || m_sink->error() != QAudio::NoError) {
+        closeSink();
+        return false;
+    }
+    return true;
+}
+
+void SinkWorker::closeSink()
+{
+    m_idleCheck.stop();
+    if (!m_sink)
+        return;
+    QAudioSink *sink = m_sink.release();
+    disconnect(sink, nullptr, this, nullptr);
+    sink->stop();
+    // Not deleted here: this may run inside one of the sink's own signals.
+    sink->deleteLater();
+}
+
+qint64 SinkWorker::bytesGiven() const
+{
+    return m_queue.bytesQueued() - m_queue.bytesAvailable() - m_queuedAtOpen;
+}
+
+bool SinkWorker::playedOut() const
+{
+    if (!m_sink)
+        return true;
+    const qint64 givenUs = m_sink->format().durationForBytes(qint32(bytesGiven()));
+    return m_sink->processedUSecs() >= givenUs;
+}
+
+void SinkWorker::playOutAndClose()
+{
+    // Waits for the server to play the rest of the buffer: closing at once would cut it.
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(PlayOutPollMs);
+    QElapsedTimer waited;
+    waited.start();
+    const qint64 limitMs = BufferUs / 1000 + PlayOutSlackMs;
+    connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (!m_sink || playedOut() || waited.elapsed() > limitMs)
+            loop.quit();
+    });
+    poll.start();
+    if (m_sink && !playedOut())
+        loop.exec();
+    closeSink();
+}
+
+void SinkWorker::sinkStateChanged(QAudio::State state)
+{
+    if (state != QAudio::StoppedState || !m_sink || m_sink->error() == QAudio::NoError)
+        return;
+    // The stream broke (the sound server went away): what is queued cannot be played.
+    closeSink();
+    m_queue.clear();
+}
+
+void SinkWorker::startIdleWatch()
+{
+    m_idleSince.start();
+    m_idleCheck.start();
+}
+
+void SinkWorker::checkIdle()
+{
+    if (!m_sink || m_queue.bytesAvailable() > 0) {
+        m_idleCheck.stop();
+        return;
+    }
+    const qint64 idle = m_idleSince.elapsed();
+    if (bytesGiven() == 0 ? idle >= PreparedKeepMs
+                          : (idle >= CloseWhenIdleMs && playedOut()) || idle >= CloseAtLatestMs)
+        closeSink();
+}
+
+} // namespace speech

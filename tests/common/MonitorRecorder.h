@@ -1,0 +1,69 @@
+// Records what the private sound server plays (the monitor of its null sink) and cuts the
+// recording into the tones heard, for end-to-end tests of the clip player.
+#pragma once
+
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <chrono>
+#include <vector>
+
+class ToneVoice;
+
+class MonitorRecorder
+{
+public:
+    struct Segment
+    {
+        double startMs; // from the recording's first sample
+        double durationMs;
+        double frequency; // Hz, 0 when too short to tell
+    };
+
+    static constexpr int Rate = 48000; // the null sink's rate: recorded without resampling
+
+    // True when the private sound server's sink is named (TAVI_TEST_SINK) and parecord exists.
+    static bool available();
+
+    MonitorRecorder() = default;
+    ~MonitorRecorder();
+    MonitorRecorder(const MonitorRecorder &) = delete;
+    MonitorRecorder &operator=(const MonitorRecorder &) = delete;
+
+    // Starts parecord on the sink's monitor and returns once samples really arrive (the null
+    // sink only turns to low latency once a low-latency reader is attached). False when the
+    // server or parecord is unusable; error() says why.
+    bool start();
+    // Lets half a second more be recorded, so that the tail of the last clip is in, stops the
+    // recording and returns the non-silent stretches, consecutive tones split at each change
+    // of pitch. Empty when nothing was recorded.
+    QList<Segment> stop();
+
+    // The recording's samples (mono float) after stop().
+    const std::vector<float> &samples() const { return m_samples; }
+    // Writes the recording as a float WAV, for looking into a failed test.
+    bool saveWav(const QString &path) const;
+    // When the recording's first sample was rendered by the sink, on the steady clock; valid
+    // after start(). A segment was heard at origin() + startMs.
+    std::chrono::steady_clock::time_point origin() const { return m_origin; }
+    QString error() const { return m_error; }
+
+    // The clips the segments' tones belong to, in order; "?" for a tone of no clip.
+    static QStringList clipSequence(const QList<Segment> &segments, const ToneVoice &voice);
+    // The non-silent stretches of samples at Rate, split at each change of pitch.
+    static QList<Segment> analyse(const std::vector<float> &samples);
+
+private:
+    qint64 recordedFrames() const;
+    void noteOrigin(qint64 frames);
+
+    QTemporaryDir m_dir;
+    QString m_path;
+    QProcess m_process;
+    std::vector<float> m_samples;
+    std::chrono::steady_clock::time_point m_origin{};
+    bool m_haveOrigin = false;
+    QString m_error;
+};

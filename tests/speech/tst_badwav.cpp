@@ -1,0 +1,210 @@
+// Clips that cannot be played, built here byte by byte, and a machine with no sound server:
+// the decoder refuses them and PlayWav's output returns at once, silently.
+#include "speech/AudioSinkOutput.h"
+#include "speech/WavClip.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QtEndian>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// "At once": no clip's length is waited for (the longest fixture claims several seconds).
+constexpr qint64 AtOnceMs = 500;
+
+QByteArray le32(quint32 v)
+{
+    QByteArray b(4, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+QByteArray le16(quint16 v)
+{
+    QByteArray b(2, '\0');
+    qToLittleEndian(v, b.data());
+    return b;
+}
+
+struct Header
+{
+    quint16 format = 1; // PCM
+    quint16 channels = 1;
+    quint32 rate = 22050;
+    quint16 bits = 16;
+    quint32 fmtSize = 16;
+};
+
+QByteArray fmtChunk(const Header &h)
+{
+    const quint16 blockAlign = quint16(h.channels * ((h.bits + 7) / 8));
+    return "fmt " + le32(h.fmtSize) + le16(h.format) + le16(h.channels) + le32(h.rate)
+        + le32(h.rate * blockAlign) + le16(blockAlign) + le16(h.bits);
+}
+
+// A RIFF WAVE file with the given fmt and a data chunk claiming dataSize bytes and holding data.
+QByteArray wav(const Header &h, quint32 dataSize, const QByteArray &data)
+{
+    const QByteArray body = "WAVE" + fmtChunk(h) + "data" + le32(dataSize) + data;
+    return "RIFF" + le32(quint32(body.size())) + body;
+}
+
+QByteArray tone(int frames)
+{
+    QByteArray pcm;
+    for (int i = 0; i < frames; ++i)
+        pcm += le16(quint16(qint16((i % 50 < 25) ? 8000 : -8000)));
+    return pcm;
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace
+
+class tst_BadWav : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void unplayable_data();
+    void unplayable();
+    void shortDataPlaysWhatIsThere_data();
+    void shortDataPlaysWhatIsThere();
+    void noSoundServerReturnsAtOnce();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void tst_BadWav::initTestCase()
+{
+    QVERIFY(m_dir.isValid());
+    QVERIFY(QDir::setCurrent(m_dir.path()));
+    QVERIFY(QDir().mkpath(u"Voice/folder.wav"_s));
+}
+
+void tst_BadWav::unplayable_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QByteArray>("contents"); // null: the path is not written
+
+    const QByteArray second = tone(22050);
+    Header h;
+    QTest::newRow("empty path") << QString() << QByteArray();
+    QTest::newRow("missing folder") << u"Nowhere\\a.wav"_s << QByteArray();
+    QTest::newRow("missing clip") << u"Voice\\nothere.wav"_s << QByteArray();
+    QTest::newRow("a folder named like a clip") << u"Voice\\folder.wav"_s << QByteArray();
+    QTest::newRow("zero length") << u"Voice\\empty.wav"_s << QByteArray("");
+    QTest::newRow("not audio") << u"Voice\\text.wav"_s
+                               << QByteArray("Hours and minutes, but no sound.\r\n").repeated(64);
+    QByteArray noise(4096, '\0');
+    quint32 seed = 12345; // a fixed linear congruential sequence
+    for (char &byte : noise) {
+        seed = seed * 1103515245u + 12345u;
+        byte = char(seed >> 24);
+    }
+    QTest::newRow("random bytes") << u"Voice\\noise.wav"_s << noise;
+    QTest::newRow("cut inside the header") << u"Voice\\cut.wav"_s << wav(h, 44100, second).left(22);
+    QTest::newRow("header without data chunk")
+        << u"Voice\\nodata.wav"_s << "RIFF" + le32(4 + 24) + "WAVE" + fmtChunk(h);
+    QTest::newRow("data chunk holding nothing") << u"Voice\\hollow.wav"_s << wav(h, 0, {});
+    QTest::newRow("data chunk claiming 4 GB, holding nothing")
+        << u"Voice\\claim.wav"_s << wav(h, 0xFFFFFFFFu, {});
+
+    Header zeroRate = h;
+    zeroRate.rate = 0;
+    QTest::newRow("rate 0") << u"Voice\\rate0.wav"_s << wav(zeroRate, 44100, second);
+    Header hugeRate = h;
+    hugeRate.rate = 0xFFFFFFF0u;
+    QTest::newRow("rate near 4 GHz") << u"Voice\\ratehuge.wav"_s << wav(hugeRate, 44100, second);
+    Header tinyRate = h;
+    tinyRate.rate = 3;
+    QTest::newRow("rate 3 Hz") << u"Voice\\rate3.wav"_s << wav(tinyRate, 44100, second);
+    Header noChannels = h;
+    noChannels.channels = 0;
+    QTest::newRow("no channels") << u"Voice\\ch0.wav"_s << wav(noChannels, 44100, second);
+    Header manyChannels = h;
+    manyChannels.channels = 65535;
+    QTest::newRow("65535 channels") << u"Voice\\chmany.wav"_s << wav(manyChannels, 44100, second);
+    Header hugeFmt = h;
+    hugeFmt.fmtSize = 0xFFFFFFF0u;
+    QTest::newRow("fmt chunk claiming 4 GB")
+        << u"Voice\\fmthuge.wav"_s << wav(hugeFmt, 44100, second);
+    Header badBits = h;
+    badBits.bits = 0;
+    QTest::newRow("0 bits per sample") << u"Voice\\bits0.wav"_s << wav(badBits, 44100, second);
+    Header unknownCodec = h;
+    unknownCodec.format = 0x7777;
+    QTest::newRow("unknown codec") << u"Voice\\codec.wav"_s << wav(unknownCodec, 44100, second);
+}
+
+void tst_BadWav::unplayable()
+{
+    QFETCH(QString, path);
+    QFETCH(QByteArray, contents);
+    const QString file = QString(path).replace(u'\\', u'/');
+    if (!contents.isNull())
+        QVERIFY(writeFile(file, contents));
+    QVERIFY(speech::decodeWavClip(file).isEmpty());
+}
+
+void tst_BadWav::shortDataPlaysWhatIsThere_data()
+{
+    QTest::addColumn<quint32>("claimed"); // bytes the data chunk says it holds
+    QTest::addColumn<int>("frames"); // frames it really holds
+    QTest::newRow("claims 1 s, holds 0.1 s") << quint32(44100) << 2205;
+    QTest::newRow("claims 4 GB, holds 0.1 s") << quint32(0xFFFFFFFFu) << 2205;
+    QTest::newRow("claims an odd byte count") << quint32(4411) << 2205;
+}
+
+void tst_BadWav::shortDataPlaysWhatIsThere()
+{
+    // A clip cut short is still worth hearing: it plays as far as its samples go, and the
+    // length the header claims is never waited for.
+    QFETCH(quint32, claimed);
+    QFETCH(int, frames);
+    QVERIFY(writeFile(u"Voice/short.wav"_s, wav(Header{}, claimed, tone(frames))));
+    const speech::WavClip clip = speech::decodeWavClip(u"Voice/short.wav"_s);
+    QVERIFY(!clip.isEmpty());
+    QCOMPARE(clip.format.sampleRate(), 22050);
+    QCOMPARE(clip.format.channelCount(), 1);
+    QVERIFY(clip.format.framesForBytes(qint32(clip.samples.size())) <= frames);
+    QVERIFY(clip.format.framesForBytes(qint32(clip.samples.size())) >= frames - 1);
+}
+
+void tst_BadWav::noSoundServerReturnsAtOnce()
+{
+    // main() pointed the audio backend at a server that does not exist.
+    QVERIFY(writeFile(u"Voice/long.wav"_s, wav(Header{}, 3 * 44100, tone(3 * 22050))));
+    speech::AudioSinkOutput output;
+    output.prepare();
+    for (const QString &path : { u"Voice\\long.wav"_s, u"Voice\\long.wav"_s,
+             u"Voice\\nothere.wav"_s, u"Voice\\empty.wav"_s }) {
+        QElapsedTimer t;
+        t.start();
+        output.play(path);
+        QVERIFY2(t.elapsed() < AtOnceMs, qPrintable(u"%1 took %2 ms"_s.arg(path).arg(t.elapsed())));
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    // Never the real or the private sound server: this test runs beside the recording ones.
+    qputenv("PULSE_SERVER", "unix:/nonexistent/tavi-no-server");
+    QCoreApplication app(argc, argv);
+    tst_BadWav test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_badwav.moc"
