@@ -18,6 +18,8 @@ namespace {
 
 // How long play() waits beyond the clip's length for the stream to take it.
 constexpr qint64 GraceMs = 1000;
+// How long finish() waits for the stream to play out.
+constexpr int FinishWaitMs = int(SinkWorker::BufferUs / 1000) + 1500;
 // How long the destructor lets the last clip play out.
 constexpr unsigned long ShutdownWaitMs = 2000;
 
@@ -83,6 +85,17 @@ void AudioSinkOutput::play(const QString &path)
     if (!deadline.isActive())
         return;
     m_answered = std::max(m_answered, id);
+}
+
+void AudioSinkOutput::finish()
+{
+    if (m_answered < m_lastId)
+        return;
+    QEventLoop loop;
+    QObject::connect(m_worker, &SinkWorker::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(FinishWaitMs, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    QMetaObject::invokeMethod(m_worker, &SinkWorker::finish, Qt::QueuedConnection);
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 void AudioSinkOutput::prepare()

@@ -25,6 +25,9 @@ public:
     // after its length plus one second. Meanwhile the window repaints but takes no input.
     void play(const QString &path) override;
     void prepare() override;
+    // Waits, in the same way as play(), until the last clip has been heard; at most the
+    // stream's buffer plus one and a half seconds.
+    void finish() override;
 
 private:
     QObject m_context; // receives the worker's answers on this thread

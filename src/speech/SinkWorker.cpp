@@ -2,6 +2,8 @@
 // the same stream with no gap; a stream is closed only after it has played out.
 #include "speech/SinkWorker.h"
 
+#include "speech/AudioPlatform.h"
+
 #include <QAudioDevice>
 #include <QAudioSink>
 #include <QEventLoop>
@@ -15,6 +17,10 @@ constexpr int IdleCheckMs = 100;
 // Playing out before a change of format waits at most this beyond the buffer's length.
 constexpr int PlayOutSlackMs = 500;
 constexpr int PlayOutPollMs = 5;
+// How long the sound server may take to answer before it counts as absent, and how long it
+// then counts so before it is asked again.
+constexpr int ProbeTimeoutMs = 1000;
+constexpr int ProbeAgainMs = 5000;
 
 } // namespace
 
@@ -63,10 +69,13 @@ void SinkWorker::enqueue(quint64 id, const WavClip &clip)
 
 void SinkWorker::prepare()
 {
+    if (m_queue.bytesAvailable() > 0 || (m_sink && bytesGiven() > 0 && !playedOut()))
+        return; // playing: the stream is ready as it is
+    if (m_sink && bytesGiven() > 0)
+        closeSink(); // played out: of no more use (see enqueue)
     if (!m_sink && !openSink(m_lastFormat))
         return;
-    if (m_queue.bytesAvailable() == 0)
-        startIdleWatch();
+    startIdleWatch();
 }
 
 void SinkWorker::shutdown()
@@ -77,8 +86,28 @@ void SinkWorker::shutdown()
     m_queue.clear();
 }
 
+void SinkWorker::finish()
+{
+    shutdown();
+    emit finished();
+}
+
+bool SinkWorker::backendUsable()
+{
+    if (m_backendReady)
+        return true;
+    if (!m_nextProbe.hasExpired())
+        return false;
+    m_backendReady = soundServerAnswers(ProbeTimeoutMs);
+    if (!m_backendReady)
+        m_nextProbe.setRemainingTime(ProbeAgainMs);
+    return m_backendReady;
+}
+
 bool SinkWorker::openSink(const QAudioFormat &format)
 {
+    if (!backendUsable())
+        return false;
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull())
         return false;

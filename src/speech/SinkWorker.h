@@ -7,6 +7,7 @@
 
 #include <QAudio>
 #include <QAudioFormat>
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
@@ -34,9 +35,6 @@ public:
     static constexpr int CloseAtLatestMs = 4000;
     static constexpr int PreparedKeepMs = 3000;
 
-    // The stream (0 when closed); for tests and benchmarks.
-    bool isOpen() const { return m_sink != nullptr; }
-
 public slots:
     // Queues clip behind what is playing; done(id) follows once its last sample has been
     // handed to the sound server, or at once when it cannot be played.
@@ -45,11 +43,15 @@ public slots:
     void prepare();
     // Lets what was queued play out (bounded), then closes the stream.
     void shutdown();
+    // As shutdown(), then says so through finished().
+    void finish();
 
 signals:
     void done(quint64 id);
+    void finished();
 
 private:
+    bool backendUsable();
     bool openSink(const QAudioFormat &format);
     void closeSink();
     void playOutAndClose();
@@ -64,6 +66,8 @@ private:
     std::unique_ptr<QAudioSink> m_sink;
     QAudioFormat m_lastFormat;
     qint64 m_queuedAtOpen = 0;
+    bool m_backendReady = false;
+    QDeadlineTimer m_nextProbe{ 0 };
     QTimer m_idleCheck;
     QElapsedTimer m_idleSince;
 };
