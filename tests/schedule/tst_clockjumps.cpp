@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
+#include "ScratchDir.h"
 #include "app/frmTAVI.h"
 
 #include <QAction>
@@ -13,6 +14,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
+#include <memory>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TAVI_UNDER_ASAN 1
@@ -145,8 +147,7 @@ private slots:
     void soundReadiedForTheSecondAfterAChange();
 
 private:
-    QTemporaryDir *m_dir = nullptr;
-    QString m_oldCwd;
+    std::unique_ptr<ScratchDir> m_dir;
 };
 
 void tst_ClockJumps::initTestCase()
@@ -164,17 +165,13 @@ void tst_ClockJumps::initTestCase()
 
 void tst_ClockJumps::init()
 {
-    m_oldCwd = QDir::currentPath();
-    m_dir = new QTemporaryDir;
+    m_dir = std::make_unique<ScratchDir>();
     QVERIFY(m_dir->isValid());
-    QDir::setCurrent(m_dir->path());
 }
 
 void tst_ClockJumps::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
-    delete m_dir;
-    m_dir = nullptr;
+    m_dir.reset();
 }
 
 void tst_ClockJumps::intervalAcrossAJump_data()

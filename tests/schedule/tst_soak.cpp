@@ -4,6 +4,7 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
+#include "ScratchDir.h"
 #include "app/frmTAVI.h"
 
 #include <QAction>
@@ -16,6 +17,7 @@
 #include <QTest>
 #include <QTimeZone>
 #include <QTimer>
+#include <memory>
 
 #include <algorithm>
 #include <unistd.h>
@@ -207,8 +209,7 @@ private slots:
     void week();
 
 private:
-    QTemporaryDir *m_dir = nullptr;
-    QString m_oldCwd;
+    std::unique_ptr<ScratchDir> m_dir;
 };
 
 void tst_Soak::initTestCase()
@@ -218,17 +219,13 @@ void tst_Soak::initTestCase()
 
 void tst_Soak::init()
 {
-    m_oldCwd = QDir::currentPath();
-    m_dir = new QTemporaryDir;
+    m_dir = std::make_unique<ScratchDir>();
     QVERIFY(m_dir->isValid());
-    QDir::setCurrent(m_dir->path());
 }
 
 void tst_Soak::cleanup()
 {
-    QDir::setCurrent(m_oldCwd);
-    delete m_dir;
-    m_dir = nullptr;
+    m_dir.reset();
 }
 
 void tst_Soak::expectedTimesFollowTheRules()
