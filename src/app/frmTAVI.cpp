@@ -376,27 +376,29 @@ QString frmTAVI::currentTimeText() const
     return app::TimeOfDayText(m_clock.now().time());
 }
 
-void frmTAVI::placeTick()
+void frmTAVI::placeTick(int msecOfSecond)
 {
     // Keep one firing just after each second boundary, whatever the timer drifted.
     if (Timer2->isActive())
-        Timer2->setInterval(app::NextTickDelay(m_clock.now().time().msec()));
+        Timer2->setInterval(app::NextTickDelay(msecOfSecond));
 }
 
 void frmTAVI::Timer2_Timer()
 {
     if (deferWhileBusy(&frmTAVI::Timer2_Timer))
         return;
-    placeTick();
-    const QTime now = m_clock.now().time();
+    const QTime now = m_clock.now().time(); // read once: nine firings in ten do nothing more
+    placeTick(now.msec());
     const auto second = int16_t(now.second());
     if (second == LastSecond)
         return;
     LastSecond = second;
 
     const QString t = FormatClockTime(app::TimeOfDayText(now));
-    lblAMPM->setText(t.left(2));
-    lblAMPM->adjustSize();
+    if (lblAMPM->text() != QStringView(t).left(2)) {
+        lblAMPM->setText(t.left(2));
+        lblAMPM->adjustSize(); // sizes itself to its text
+    }
     if (!lblTime->isHidden())
         lblTime->setText(t.right(8));
     else

@@ -253,7 +253,7 @@ private:
     void buildWindow();
     void buildMenus();
     void Form_Load();
-    void placeTick();
+    void placeTick(int msecOfSecond);
     void prepareForNextSecond();
     // Each subsystem connects its controls' signals to its handlers.
     void setupDisplay();
