@@ -28,6 +28,27 @@
 
 using namespace Qt::StringLiterals;
 
+namespace {
+
+// A shown window whose current voice is "V" (type Ja), at a time of day.
+struct ShownClock
+{
+    explicit ShownClock(QTime time)
+        : clock(QDateTime(QDate(2024, 3, 5), time))
+    {
+        w.EnableVoiceSlot(1, u"V"_s);
+        w.mnuVoice_Click(1);
+        w.show();
+        w.activateWindow();
+    }
+    FakeClock clock;
+    FakeSoundOutput sound;
+    FakeMessageBoxes boxes;
+    frmTAVI w{ clock, sound, boxes };
+};
+
+} // namespace
+
 class tst_Access : public QObject
 {
     Q_OBJECT
@@ -156,36 +177,24 @@ void tst_Access::labelActionsRunFromTheKeyboard()
 
 void tst_Access::enterOnAFocusedLabelIsTheLabelsAction()
 {
-    FakeClock clock;
-    FakeSoundOutput sound;
-    FakeMessageBoxes boxes;
-    frmTAVI w(clock, sound, boxes);
-    w.EnableVoiceSlot(1, u"V"_s);
-    w.mnuVoice_Click(1);
-    w.show();
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.activateWindow();
     w.lblTimeSchedule->setFocus();
     QTest::keyClick(w.lblTimeSchedule, Qt::Key_Return);
     QCOMPARE(w.lblTimeSchedule->text(), u" All Day");
-    QVERIFY(sound.played.isEmpty());
+    QVERIFY(c.sound.played.isEmpty());
 }
 
 void tst_Access::enterElsewherePressesTheTimeButton()
 {
-    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(7, 45, 0)));
-    FakeSoundOutput sound;
-    FakeMessageBoxes boxes;
-    frmTAVI w(clock, sound, boxes);
-    w.EnableVoiceSlot(1, u"V"_s);
-    w.mnuVoice_Click(1);
-    w.show();
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.activateWindow();
     w.cmbLanguage->setFocus();
     QTest::keyClick(w.cmbLanguage, Qt::Key_Return);
-    QVERIFY(!sound.played.isEmpty());
-    QCOMPARE(sound.played.first(), u"V\\07h.wav");
+    QVERIFY(!c.sound.played.isEmpty());
+    QCOMPARE(c.sound.played.first(), u"V\\07h.wav");
 }
 
 void tst_Access::windowOpensWithEnterSpeaking()

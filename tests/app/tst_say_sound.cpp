@@ -33,6 +33,8 @@ private:
     bool matchesNow(const QStringList &heard, QTime before, QTime after) const;
     QProcessEnvironment environment() const;
     QStringList record(const std::function<void()> &during, int waitMs);
+    // Runs "tavi --say" in the voice's folder; its exit code, -1 when it did not end in time.
+    int runSay(int timeoutMs) const;
 
     QTemporaryDir m_dir;
     std::unique_ptr<ToneVoice> m_voice;
@@ -90,6 +92,20 @@ QStringList tst_SaySound::record(const std::function<void()> &during, int waitMs
     return MonitorRecorder::clipSequence(recorder.stop(), *m_voice);
 }
 
+int tst_SaySound::runSay(int timeoutMs) const
+{
+    QProcess say;
+    say.setWorkingDirectory(m_dir.path());
+    say.setProcessEnvironment(environment());
+    say.start(QStringLiteral(TAVI_BINARY), { u"--say"_s });
+    if (!say.waitForFinished(timeoutMs)) {
+        say.kill();
+        say.waitForFinished();
+        return -1;
+    }
+    return say.exitCode();
+}
+
 void tst_SaySound::runningClockSpeaksOnce()
 {
     QProcess clock;
@@ -112,12 +128,7 @@ void tst_SaySound::runningClockSpeaksOnce()
     const QStringList heard = record(
         [&] {
             before = QTime::currentTime();
-            QProcess say;
-            say.setWorkingDirectory(m_dir.path());
-            say.setProcessEnvironment(environment());
-            say.start(QStringLiteral(TAVI_BINARY), { u"--say"_s });
-            QVERIFY(say.waitForFinished(10000));
-            exitCode = say.exitCode();
+            exitCode = runSay(10000);
         },
         1500);
     const QTime after = QTime::currentTime();
@@ -135,12 +146,7 @@ void tst_SaySound::speaksByItselfWhenNoClockRuns()
     const QStringList heard = record(
         [&] {
             before = QTime::currentTime();
-            QProcess say;
-            say.setWorkingDirectory(m_dir.path());
-            say.setProcessEnvironment(environment());
-            say.start(QStringLiteral(TAVI_BINARY), { u"--say"_s });
-            QVERIFY(say.waitForFinished(15000));
-            exitCode = say.exitCode();
+            exitCode = runSay(15000);
         },
         300);
     QCOMPARE(exitCode, 0);
