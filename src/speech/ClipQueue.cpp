@@ -1,22 +1,20 @@
-// The queue of clips the audio sink pulls its samples from.
+// The queue of clips the stream is fed from.
 #include "speech/ClipQueue.h"
 
-#include <cstring>
+#include <QIODevice>
+#include <utility>
 
 namespace speech {
 
 ClipQueue::ClipQueue(QObject *parent)
-    : QIODevice(parent)
+    : QObject(parent)
 {
-    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
 }
 
 void ClipQueue::append(quint64 id, const QByteArray &bytes)
 {
     m_entries.push_back({ id, bytes });
     m_available += bytes.size();
-    m_queued += bytes.size();
-    emit readyRead();
 }
 
 void ClipQueue::clear()
@@ -27,18 +25,14 @@ void ClipQueue::clear()
         emit dropped(e.id);
 }
 
-qint64 ClipQueue::bytesAvailable() const
-{
-    return m_available + QIODevice::bytesAvailable();
-}
-
-qint64 ClipQueue::readData(char *data, qint64 maxSize)
+qint64 ClipQueue::writeTo(QIODevice *out, qint64 maxSize)
 {
     qint64 done = 0;
     while (done < maxSize && !m_entries.empty()) {
         Entry &e = m_entries.front();
-        const qint64 n = std::min<qint64>(maxSize - done, e.bytes.size() - e.offset);
-        std::memcpy(data + done, e.bytes.constData() + e.offset, size_t(n));
+        const qint64 want = std::min<qint64>(maxSize - done, e.bytes.size() - e.offset);
+        // A sink whose stream broke takes nothing (or reports -1): the rest waits.
+        const qint64 n = std::max<qint64>(0, out->write(e.bytes.constData() + e.offset, want));
         e.offset += qsizetype(n);
         done += n;
         m_available -= n;
@@ -47,6 +41,8 @@ qint64 ClipQueue::readData(char *data, qint64 maxSize)
             m_entries.pop_front();
             emit handedOver(id);
         }
+        if (n < want)
+            break;
     }
     return done;
 }

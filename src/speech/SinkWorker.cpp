@@ -1,5 +1,6 @@
-// One QAudioSink in pull mode reading the clip queue: clips of one format follow each other in
-// the same stream with no gap; a stream is closed only after it has played out.
+// One QAudioSink in push mode fed from the clip queue: a clip is written the moment it is
+// queued (a sink that pulls waits a period before its first read), clips of one format follow
+// each other in the same stream with no gap, and a stream is closed only after it has played out.
 #include "speech/SinkWorker.h"
 
 #include "speech/AudioPlatform.h"
@@ -27,12 +28,16 @@ constexpr int ProbeAgainMs = 5000;
 SinkWorker::SinkWorker(QObject *parent)
     : QObject(parent)
     , m_queue(this)
+    , m_feed(this)
     , m_idleCheck(this)
 {
     // Until a clip has been played, prepare() guesses the synthesizer's usual format.
     m_lastFormat.setSampleRate(22050);
     m_lastFormat.setChannelCount(1);
     m_lastFormat.setSampleFormat(QAudioFormat::Float);
+    m_feed.setInterval(FeedMs);
+    m_feed.setTimerType(Qt::PreciseTimer); // a coarse timer may fire late enough to run dry
+    connect(&m_feed, &QTimer::timeout, this, &SinkWorker::feed);
     m_idleCheck.setInterval(IdleCheckMs);
     connect(&m_idleCheck, &QTimer::timeout, this, &SinkWorker::checkIdle);
     connect(&m_queue, &ClipQueue::handedOver, this, [this](quint64 id) {
@@ -54,24 +59,24 @@ void SinkWorker::enqueue(quint64 id, const WavClip &clip)
     m_lastFormat = clip.format;
     if (m_sink && m_sink->format() != clip.format) {
         playOutAndClose();
-    } else if (m_sink
-        && (bytesGiven() > 0 ? playedOut() : clip.samples.size() < m_sink->bufferSize())) {
-        // A stream that is not playing starts only once it holds most of a buffer; a clip
-        // shorter than that would wait for ever. A stream opened with the clip already queued
-        // starts as soon as it has the whole clip.
+    } else if (m_sink && m_given > 0 && playedOut()) {
+        // A stream that ran dry waits again for most of a buffer before it plays: a new one
+        // starts afresh (see feed).
         closeSink();
     }
-    // Queued before the stream opens, so that the stream knows how much it is about to get.
     m_queue.append(id, clip.samples);
-    if (!m_sink && !openSink(clip.format))
+    if (!m_sink && !openSink(clip.format)) {
         m_queue.clear(); // reports the clip as done: it cannot be played
+        return;
+    }
+    feed();
 }
 
 void SinkWorker::prepare()
 {
-    if (m_queue.bytesAvailable() > 0 || (m_sink && bytesGiven() > 0 && !playedOut()))
+    if (m_queue.bytesAvailable() > 0 || (m_sink && m_given > 0 && !playedOut()))
         return; // playing: the stream is ready as it is
-    if (m_sink && bytesGiven() > 0)
+    if (m_sink && m_given > 0)
         closeSink(); // played out: of no more use (see enqueue)
     if (!m_sink && !openSink(m_lastFormat))
         return;
@@ -114,10 +119,11 @@ bool SinkWorker::openSink(const QAudioFormat &format)
     m_sink = std::make_unique<QAudioSink>(device, format);
     m_sink->setBufferSize(format.bytesForDuration(BufferUs));
     connect(m_sink.get(), &QAudioSink::stateChanged, this, &SinkWorker::sinkStateChanged);
-    m_queuedAtOpen = m_queue.bytesQueued() - m_queue.bytesAvailable();
-    m_sink->start(&m_queue);
+    m_given = 0;
+    m_io = m_sink->start();
     // A failing start may already have closed the stream through sinkStateChanged.
-    if (!m_sink || m_sink->state() == QAudio::StoppedState || m_sink->error() != QAudio::NoError) {
+    if (!m_sink || !m_io || m_sink->state() == QAudio::StoppedState
+        || m_sink->error() != QAudio::NoError) {
         closeSink();
         return false;
     }
@@ -126,7 +132,9 @@ bool SinkWorker::openSink(const QAudioFormat &format)
 
 void SinkWorker::closeSink()
 {
+    m_feed.stop();
     m_idleCheck.stop();
+    m_io = nullptr;
     if (!m_sink)
         return;
     QAudioSink *sink = m_sink.release();
@@ -136,16 +144,38 @@ void SinkWorker::closeSink()
     sink->deleteLater();
 }
 
-qint64 SinkWorker::bytesGiven() const
+void SinkWorker::feed()
 {
-    return m_queue.bytesQueued() - m_queue.bytesAvailable() - m_queuedAtOpen;
+    if (!m_io || m_queue.bytesAvailable() == 0) {
+        m_feed.stop();
+        return;
+    }
+    // Whole frames only: the server refuses a part of one.
+    const qint64 frame = std::max(1, m_sink->format().bytesPerFrame());
+    const qint64 room = m_sink->bytesFree() / frame * frame;
+    const qint64 written = room > 0 ? m_queue.writeTo(m_io, room) : 0;
+    m_given += written;
+    // Writing may have closed the stream (sinkStateChanged) or emptied the queue.
+    if (m_io && m_queue.bytesAvailable() > 0) {
+        if (!m_feed.isActive())
+            m_feed.start();
+        return;
+    }
+    m_feed.stop();
+    // A new stream starts only once it holds most of a buffer, so what is shorter would wait
+    // for ever: resuming it asks the server to start at once.
+    if (m_io && written > 0 && m_given < m_sink->bufferSize()) {
+        m_sink->suspend();
+        if (m_sink)
+            m_sink->resume();
+    }
 }
 
 bool SinkWorker::playedOut() const
 {
     if (!m_sink)
         return true;
-    const qint64 givenUs = m_sink->format().durationForBytes(qint32(bytesGiven()));
+    const qint64 givenUs = m_sink->format().durationForBytes(qint32(m_given));
     return m_sink->processedUSecs() >= givenUs;
 }
 
@@ -190,8 +220,8 @@ void SinkWorker::checkIdle()
         return;
     }
     const qint64 idle = m_idleSince.elapsed();
-    if (bytesGiven() == 0 ? idle >= PreparedKeepMs
-                          : (idle >= CloseWhenIdleMs && playedOut()) || idle >= CloseAtLatestMs)
+    if (m_given == 0 ? idle >= PreparedKeepMs
+                     : (idle >= CloseWhenIdleMs && playedOut()) || idle >= CloseAtLatestMs)
         closeSink();
 }
 

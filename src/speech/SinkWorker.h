@@ -24,9 +24,10 @@ public:
     explicit SinkWorker(QObject *parent = nullptr);
     ~SinkWorker() override;
 
-    // The stream's buffer (80 ms): the sink pulls 20 ms at a time, and buffers much
-    // shorter than this are never read by the server.
+    // The stream's buffer (80 ms): buffers much shorter than this are never read by the
+    // server. It is topped up every FeedMs while clips wait to be written.
     static constexpr qint64 BufferUs = 80'000;
+    static constexpr int FeedMs = 20;
     // A stream is closed once it has played out what it was given (checked from 200 ms after
     // the last clip was handed over), or CloseAtLatestMs after that in any case: a stream that
     // has played out is not used again (see enqueue). A prepared stream that has been given
@@ -36,8 +37,9 @@ public:
     static constexpr int PreparedKeepMs = 3000;
 
 public slots:
-    // Queues clip behind what is playing; done(id) follows once its last sample has been
-    // handed to the sound server, or at once when it cannot be played.
+    // Queues clip behind what is playing and writes what the stream has room for at once;
+    // done(id) follows once its last sample has been handed to the sound server, or at once
+    // when it cannot be played.
     void enqueue(quint64 id, const speech::WavClip &clip);
     // Opens a stream in the format of the last clip, ready for an announcement that is due.
     void prepare();
@@ -60,14 +62,18 @@ private:
     void sinkStateChanged(QAudio::State state);
     void checkIdle();
     void startIdleWatch();
-    qint64 bytesGiven() const;
+    // Writes as much of the queue as the stream has room for; keeps the feed timer running
+    // only while something is left to write.
+    void feed();
 
     ClipQueue m_queue;
     std::unique_ptr<QAudioSink> m_sink;
+    QIODevice *m_io = nullptr; // the sink's own device, written to in push mode
     QAudioFormat m_lastFormat;
-    qint64 m_queuedAtOpen = 0;
+    qint64 m_given = 0; // bytes written to the current stream
     bool m_backendReady = false;
     QDeadlineTimer m_nextProbe{ 0 };
+    QTimer m_feed;
     QTimer m_idleCheck;
     QElapsedTimer m_idleSince;
 };
