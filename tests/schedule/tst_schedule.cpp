@@ -3,11 +3,11 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
+#include "ListItems.h"
 #include "ScratchDir.h"
 #include "app/ClickableLabel.h"
 #include "app/frmTAVI.h"
 
-#include <memory>
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
@@ -17,6 +17,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -291,10 +292,7 @@ void tst_Schedule::hourListsAtStartUp()
     for (int h = 0; h <= 23; ++h)
         hours.append(QString::number(h));
     for (QComboBox *list : w.Combo1) {
-        QStringList items;
-        for (int i = 0; i < list->count(); ++i)
-            items.append(list->itemText(i));
-        QCOMPARE(items, hours);
+        QCOMPARE(listItems(list), hours);
         QVERIFY(!list->isHidden());
     }
     // Filling the lists left their texts as designed.

@@ -3,14 +3,14 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
-#include "ScratchDir.h"
+#include "ListItems.h"
 #include "SaveTraps.h"
+#include "ScratchDir.h"
 #include "app/ClickableLabel.h"
 #include "app/frmTAVI.h"
 #include "display/AnalogFace.h"
 #include "voices/frmLanSet.h"
 
-#include <memory>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -58,14 +59,6 @@ QStringList savedLines()
 QByteArray joinLines(const QStringList &lines)
 {
     return (lines.join(u"\r\n"_s) + u"\r\n"_s).toUtf8();
-}
-
-QStringList listItems(const QComboBox *list)
-{
-    QStringList items;
-    for (int i = 0; i < list->count(); ++i)
-        items.append(list->itemText(i));
-    return items;
 }
 
 int checkedVoiceEntry(const frmTAVI &w)

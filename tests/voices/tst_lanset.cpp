@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
+#include "ListItems.h"
 #include "ScratchDir.h"
 #include "app/ClickableLabel.h"
 #include "app/Twips.h"
@@ -46,7 +47,6 @@ private slots:
     void closeAndCloseBoxHideAndKeepRows();
 
 private:
-    QStringList listItems() const;
     std::unique_ptr<ScratchDir> m_dir;
     FakeClock m_clock;
     FakeSoundOutput m_sound;
@@ -66,14 +66,6 @@ void tst_LanSet::cleanup()
 {
     w.reset();
     m_dir.reset();
-}
-
-QStringList tst_LanSet::listItems() const
-{
-    QStringList items;
-    for (int i = 0; i < w->cmbLanguage->count(); ++i)
-        items.append(w->cmbLanguage->itemText(i));
-    return items;
 }
 
 void tst_LanSet::windowAsDesigned()
@@ -209,7 +201,7 @@ void tst_LanSet::okWithNoBoxCheckedLeavesProgramer()
         QCOMPARE(entry->isEnabled(), i == 0);
     }
     QCOMPARE(w->mnuSlot[0]->text(), u"prog voice");
-    QCOMPARE(listItems(), (QStringList{ u"prog voice"_s, u"Random"_s }));
+    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"prog voice"_s, u"Random"_s }));
     QVERIFY(d->isHidden());
     QCOMPARE(w->Folder, u"English");
     QCOMPARE(w->cmbLanguage->currentText(), u"English");
@@ -224,7 +216,7 @@ void tst_LanSet::okRebuildsMenuAndListInSlotOrder()
     w->mnuSlot[5]->trigger();
     w->mnuUser00->setText(u"Zufall"_s);
     w->LangType = u"Ru"_s;
-    QCOMPARE(listItems(), (QStringList{ u"Random"_s, u"zh"_s, u"ja"_s, u"ja"_s }));
+    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"Random"_s, u"zh"_s, u"ja"_s, u"ja"_s }));
     w->mnuLangSet->trigger();
     d->chkLangSet[20]->setChecked(true);
     d->txtLanFolder[20]->setText(u"mine"_s);
@@ -233,7 +225,7 @@ void tst_LanSet::okRebuildsMenuAndListInSlotOrder()
     d->cmdOK->click();
 
     QVERIFY(m_boxes.shown.isEmpty());
-    QCOMPARE(listItems(), (QStringList{ u"ja"_s, u"zh"_s, u"mine"_s, u"Random"_s }));
+    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"ja"_s, u"zh"_s, u"mine"_s, u"Random"_s }));
     QVERIFY(w->mnuSlot[20]->isVisible() && w->mnuSlot[20]->isEnabled());
     QCOMPARE(w->mnuSlot[20]->text(), u"mine");
     QVERIFY(w->mnuSlot[5]->isChecked()); // the mark does not move
@@ -256,7 +248,7 @@ void tst_LanSet::okWithEmptyFolderAndHiddenRowCaption()
 
     QVERIFY(w->mnuSlot[9]->isVisible());
     QCOMPARE(w->mnuSlot[9]->text(), QString());
-    QCOMPARE(listItems(), (QStringList{ QString(), u"Random"_s }));
+    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ QString(), u"Random"_s }));
     QVERIFY(!w->mnuSlot[4]->isVisible());
     QCOMPARE(w->mnuSlot[4]->text(), u"ko-hidden");
     // The hidden caption is what the type lookup compares from now on.
@@ -274,7 +266,7 @@ void tst_LanSet::okHidingTheCurrentVoiceKeepsFolder()
     w->mnuLangSet->trigger();
     d->chkLangSet[1]->setChecked(false);
     d->cmdOK->click();
-    QCOMPARE(listItems(), (QStringList{ u"en"_s, u"Random"_s }));
+    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"en"_s, u"Random"_s }));
     QCOMPARE(w->Folder, u"ja");
     QCOMPARE(w->cmbLanguage->currentText(), u"ja");
     QVERIFY(!w->mnuSlot[1]->isVisible());
@@ -296,7 +288,7 @@ void tst_LanSet::cancelKeepsTypeEdits()
     // Nothing applied to the menu or the list.
     QVERIFY(w->mnuSlot[1]->isVisible());
     QVERIFY(!w->mnuSlot[2]->isVisible());
-    QCOMPARE(listItems(), (QStringList{ u"Random"_s, u"ja"_s }));
+    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"Random"_s, u"ja"_s }));
     // The next announcement speaks with the edited type.
     m_clock.setTime(QTime(7, 11, 0));
     w->lblAMPM->setText(u"AM"_s);

@@ -3,6 +3,7 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
+#include "ListItems.h"
 #include "ScratchDir.h"
 #include "app/frmTAVI.h"
 #include "voices/LookupOrder.h"
@@ -46,7 +47,6 @@ private slots:
     void slotForFolder();
 
 private:
-    QStringList listItems() const;
     std::unique_ptr<ScratchDir> m_dir;
     FakeClock m_clock;
     FakeSoundOutput m_sound;
@@ -67,14 +67,6 @@ void tst_Slots::cleanup()
     m_dir.reset();
 }
 
-QStringList tst_Slots::listItems() const
-{
-    QStringList items;
-    for (int i = 0; i < w->cmbLanguage->count(); ++i)
-        items.append(w->cmbLanguage->itemText(i));
-    return items;
-}
-
 void tst_Slots::startUpHidesEverySlot()
 {
     for (const QAction *entry : w->mnuSlot) {
@@ -83,7 +75,7 @@ void tst_Slots::startUpHidesEverySlot()
     QVERIFY(w->mnuSeparation2->isVisible());
     QVERIFY(w->mnuUser00->isVisible() && w->mnuUser00->isEnabled());
     QCOMPARE(w->mnuUser00->text(), u"Random");
-    QCOMPARE(listItems(), QStringList{ u"Random"_s });
+    QCOMPARE(listItems(w->cmbLanguage), QStringList{ u"Random"_s });
     // Appending Random to the empty list left its text and Folder alone.
     QCOMPARE(w->cmbLanguage->currentText(), QString());
     QCOMPARE(w->Folder, QString());
@@ -108,7 +100,7 @@ void tst_Slots::enableVoiceSlotKeepsListTextAndFolder()
     QCOMPARE(changes.count(), 0);
     QCOMPARE(w->cmbLanguage->currentText(), u"Keep");
     QCOMPARE(w->Folder, u"Keep");
-    QCOMPARE(listItems(), (QStringList{ u"voices/en"_s, u"zh"_s, u"Random"_s }));
+    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"voices/en"_s, u"zh"_s, u"Random"_s }));
     QAction *english = w->mnuSlot[2];
     QVERIFY(english->isVisible() && english->isEnabled());
     QCOMPARE(english->text(), u"voices/en");
@@ -125,7 +117,7 @@ void tst_Slots::enableVoiceSlotTwiceAndEmptyFolder()
     w->EnableVoiceSlot(1, u"ja"_s);
     w->EnableVoiceSlot(1, u"ja"_s);
     w->EnableVoiceSlot(9, QString());
-    QCOMPARE(listItems(), (QStringList{ u"Random"_s, u"ja"_s, u"ja"_s, QString() }));
+    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"Random"_s, u"ja"_s, u"ja"_s, QString() }));
     QVERIFY(w->mnuSlot[9]->isVisible() && w->mnuSlot[9]->isEnabled());
     QCOMPARE(w->mnuSlot[9]->text(), QString());
     QVERIFY(w->LanSet->chkLangSet[9]->isChecked());
@@ -141,10 +133,10 @@ void tst_Slots::enableVoiceSlotTwiceAndEmptyFolder()
 
 void tst_Slots::enableVoiceSlotOutsideTheTableIsIgnored()
 {
-    const QStringList before = listItems();
+    const QStringList before = listItems(w->cmbLanguage);
     w->EnableVoiceSlot(-1, u"x"_s);
     w->EnableVoiceSlot(voices::SlotCount, u"x"_s);
-    QCOMPARE(listItems(), before);
+    QCOMPARE(listItems(w->cmbLanguage), before);
     for (const QAction *entry : w->mnuSlot)
         QVERIFY(!entry->isVisible());
 }
@@ -159,7 +151,7 @@ void tst_Slots::hideAllKeepsCaptionsMarksAndList()
     QCOMPARE(french->text(), u"fr");
     QVERIFY(french->isChecked());
     QVERIFY(w->mnuUser00->isVisible());
-    QCOMPARE(listItems(), (QStringList{ u"Random"_s, u"fr"_s }));
+    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"Random"_s, u"fr"_s }));
     QVERIFY(w->LanSet->chkLangSet[6]->isChecked());
     QCOMPARE(w->Folder, u"fr");
 }
@@ -221,7 +213,7 @@ void tst_Slots::randomEntryFromMenuAndFromList()
     w->mnuSlot[2]->trigger();
     // Choosing Random from the list (the arrow keys pick and activate an entry) sets
     // Folder only: the menu's mark stays on English.
-    QCOMPARE(listItems(), (QStringList{ u"Random"_s, u"English"_s }));
+    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"Random"_s, u"English"_s }));
     w->cmbLanguage->setCurrentIndex(1);
     QSignalSpy clicks(w->cmbLanguage, &QComboBox::activated);
     QTest::keyClick(w->cmbLanguage, Qt::Key_Up);
@@ -292,7 +284,7 @@ void tst_Slots::startUpKeepsTheSettingsTexts()
     ini.close();
     w = std::make_unique<frmTAVI>(m_clock, m_sound, m_boxes);
 
-    QCOMPARE(listItems(), (QStringList{ u"My German"_s, u"ko"_s, u"Random"_s }));
+    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"My German"_s, u"ko"_s, u"Random"_s }));
     QCOMPARE(w->cmbLanguage->currentText(), u"Random");
     QCOMPARE(w->Folder, u"Random");
     QVERIFY(w->mnuUser00->isChecked());
