@@ -20,13 +20,11 @@ void frmTAVI::setupSchedule()
     for (size_t i = 0; i < entries.size(); ++i)
         connectEntry(entries[i], [this, i] { mnuInterval_Click(int(i)); });
 
-    // Every edit of these texts is applied at once; an inline completion would apply a text
-    // the user never typed (a typed "3" would become "30min").
-    cmbTimeInt->setCompleter(nullptr);
+    // Every edit of these texts is applied at once (the lists complete nothing: a typed "3"
+    // must not become "30min").
     connect(cmbTimeInt, &QComboBox::activated, this, &frmTAVI::cmbTimeInt_Click);
     connect(cmbTimeInt, &QComboBox::editTextChanged, this, &frmTAVI::cmbTimeInt_Change);
     for (int i = 0; i < int(Combo1.size()); ++i) {
-        Combo1[size_t(i)]->setCompleter(nullptr);
         connect(Combo1[size_t(i)], &QComboBox::activated, this, [this, i] { Combo1_Click(i); });
         connect(
             Combo1[size_t(i)], &QComboBox::editTextChanged, this, [this, i] { Combo1_Change(i); });

@@ -36,8 +36,7 @@ void frmTAVI::setupVoices()
     connectEntry(mnuUser00, [this] { mnuVoice_Click(voices::RandomEntry); });
     connect(mnuLanguage, &QMenu::aboutToShow, this, &frmTAVI::mnuLanguage_Click);
 
-    // Folder follows the text as typed: no completion adds to it or changes its case.
-    cmbLanguage->setCompleter(nullptr);
+    // Folder follows the text as typed (the list completes nothing, so no case changes).
     connect(cmbLanguage, &QComboBox::activated, this, &frmTAVI::cmbLanguage_Click);
     connect(cmbLanguage, &QComboBox::editTextChanged, this, &frmTAVI::cmbLanguage_Change);
 
