@@ -1,6 +1,7 @@
 // The sound seam: PlayWav hands each clip to a SoundOutput.
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class SoundOutput
@@ -11,9 +12,35 @@ public:
     // and returns then. Returns at once when the clip cannot be played; never throws,
     // never shows anything, and returns at the latest after the clip's length plus one second.
     virtual void play(const QString &path) = 0;
+    // Whether play(path) would play the clip whole: the file is found and decodes completely.
+    // When it does not, why (if given) says what is wrong in a few words. An announcement asks
+    // this of all its clips before it plays any of them, so that it never says a wrong time.
+    // What is decoded here may be kept for the play() that follows.
+    virtual bool check(const QString &path, QString *why = nullptr)
+    {
+        (void)path;
+        (void)why;
+        return true;
+    }
     // An announcement is due soon: open the stream now so that its first clip starts on time.
     virtual void prepare() { }
     // Returns once everything handed over has been heard (or could not be), so that a
     // program that spoke once can end without cutting its last clip.
     virtual void finish() { }
+
+    // Level of what plays from now on, 0.0 to 1.0, set on the program's own stream (never the
+    // server's master volume). 1.0 until set.
+    virtual void setVolume(double level) { (void)level; }
+
+    // An output the sound server offers, by its server name and the description people see.
+    struct Output
+    {
+        QString name;
+        QString description;
+    };
+    // The outputs the server lists now; empty where it cannot be asked.
+    virtual QList<Output> outputs() { return {}; }
+    // Plays from now on to the output called name; empty follows the desktop's default. While
+    // that output is gone the default plays, and the chosen one is used again when it returns.
+    virtual void setOutput(const QString &name) { (void)name; }
 };
