@@ -1,7 +1,7 @@
 // Clips that cannot be played, built here byte by byte, things that are no clip files at all,
 // and a machine with no sound server: the decoder refuses them at once with a reason, and
 // PlayWav's output returns at once, silently.
-#include "speech/AudioSinkOutput.h"
+#include "speech/PulseOutput.h"
 #include "speech/ClipDecoder.h"
 
 #include <QDir>
@@ -220,7 +220,7 @@ void tst_BadWav::noSoundServerReturnsAtOnce()
 {
     // main() pointed the audio backend at a server that does not exist.
     QVERIFY(writeFile(u"Voice/long.wav"_s, wav(Header{}, 3 * 44100, tone(3 * 22050))));
-    speech::AudioSinkOutput output;
+    speech::PulseOutput output;
     output.prepare();
     for (const QString &path : { u"Voice\\long.wav"_s, u"Voice\\long.wav"_s,
              u"Voice\\nothere.wav"_s, u"Voice\\empty.wav"_s }) {
