@@ -120,8 +120,7 @@ int main(int argc, char *argv[])
                 continue;
             }
             for (int i = 1; i < 3; ++i)
-                gaps.push_back(
-                    segments[i].startMs - (segments[i - 1].startMs + segments[i - 1].durationMs));
+                gaps.push_back(segments[i].startMs - segments[i - 1].endMs());
             for (const auto &s : segments)
                 error.push_back(std::abs(s.durationMs - ClipMs));
             cpu.push_back(100.0 * (cpu1 - cpu0) / wall);

@@ -297,8 +297,8 @@ QList<MonitorRecorder::Segment> joinSlivers(QList<MonitorRecorder::Segment> segm
     for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
         MonitorRecorder::Segment &s = segments[i];
         const MonitorRecorder::Segment &next = segments[i + 1];
-        if (s.durationMs < 5 && next.startMs - (s.startMs + s.durationMs) < 0.5) {
-            s.durationMs = next.startMs + next.durationMs - s.startMs;
+        if (s.durationMs < 5 && next.startMs - s.endMs() < 0.5) {
+            s.durationMs = next.endMs() - s.startMs;
             s.frequency = next.frequency;
             segments.removeAt(i + 1);
         }
@@ -369,11 +369,10 @@ bool measureAnnouncements(const QString &binary, int rounds, Figure &onset, Figu
         onset.values.push_back(ms(at(segments[0].startMs) - dueSteady));
         for (qsizetype i = 1; i < segments.size(); ++i) {
             if (i % expected.size() != 0) // not the seam of the two announcements
-                gap.values.push_back(
-                    segments[i].startMs - (segments[i - 1].startMs + segments[i - 1].durationMs));
+                gap.values.push_back(segments[i].startMs - segments[i - 1].endMs());
         }
         // From the last sample before the due second to the first after the last clip ended.
-        const Steady::time_point end = at(segments.last().startMs + segments.last().durationMs);
+        const Steady::time_point end = at(segments.last().endMs());
         const auto from = std::find_if(
             samples.rbegin(), samples.rend(), [&](const Sample &s) { return s.at <= dueSteady; });
         const auto to = std::find_if(

@@ -18,9 +18,16 @@ public:
     struct Segment
     {
         double startMs; // from the recording's first sample
-        double durationMs;
+        double durationMs; // of sound, short holes inside not counted
         double frequency; // Hz, 0 when too short to tell
+        double holeMs = 0; // silence inside the tone (see HoleMs)
+        double endMs() const { return startMs + durationMs + holeMs; }
     };
+
+    // A real server may leave a tone silent for up to one processing cycle (PipeWire plays a
+    // stream that ran short a cycle late): silence this short inside one tone joins its parts.
+    // A clip cut or lost still shows, as sound missing from the tone or a tone missing.
+    static constexpr double HoleMs = 25;
 
     static constexpr int Rate = 48000; // the null sink's rate: recorded without resampling
 
@@ -52,7 +59,8 @@ public:
 
     // The clips the segments' tones belong to, in order; "?" for a tone of no clip.
     static QStringList clipSequence(const QList<Segment> &segments, const ToneVoice &voice);
-    // The non-silent stretches of samples at Rate, split at each change of pitch.
+    // The non-silent stretches of samples at Rate, split at each change of pitch, the parts of
+    // one tone apart by no more than HoleMs joined.
     static QList<Segment> analyse(const std::vector<float> &samples);
 
 private:

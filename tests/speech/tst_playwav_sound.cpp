@@ -155,8 +155,7 @@ void tst_PlayWavSound::verifyJoined(
     const QList<MonitorRecorder::Segment> &segments, double maxGapMs)
 {
     for (qsizetype i = 1; i < segments.size(); ++i) {
-        const double gap
-            = segments[i].startMs - (segments[i - 1].startMs + segments[i - 1].durationMs);
+        const double gap = segments[i].startMs - segments[i - 1].endMs();
         qInfo("gap before clip %lld: %.2f ms", qlonglong(i), gap);
         QVERIFY2(gap <= maxGapMs, qPrintable(u"gap of %1 ms before clip %2"_s.arg(gap).arg(i)));
     }
@@ -229,8 +228,7 @@ void tst_PlayWavSound::returnsOnceHeard()
     const auto segments = recorder.stop();
     QCOMPARE(MonitorRecorder::clipSequence(segments, *m_voice), names.mid(0, clips));
     const MonitorRecorder::Segment &s = segments[timed];
-    const auto heardEnd
-        = recorder.origin() + std::chrono::microseconds(qint64((s.startMs + s.durationMs) * 1000));
+    const auto heardEnd = recorder.origin() + std::chrono::microseconds(qint64(s.endMs() * 1000));
     const double lateMs = std::chrono::duration<double, std::milli>(returned - heardEnd).count();
     qInfo("PlayWav returned %.2f ms after its last sample was heard", lateMs);
     QVERIFY2(lateMs >= 0, qPrintable(u"returned %1 ms before the end was heard"_s.arg(-lateMs)));
@@ -316,7 +314,7 @@ void tst_PlayWavSound::everyEncodingPlays()
         qPrintable(u"first lasted %1 ms of %2"_s.arg(segments[0].durationMs).arg(firstMs)));
     QVERIFY2(std::abs(segments[1].durationMs - secondMs) <= DurationToleranceMs,
         qPrintable(u"second lasted %1 ms of %2"_s.arg(segments[1].durationMs).arg(secondMs)));
-    const double gap = segments[1].startMs - (segments[0].startMs + segments[0].durationMs);
+    const double gap = segments[1].startMs - segments[0].endMs();
     QVERIFY2(gap <= MaxGapMs, qPrintable(u"gap of %1 ms"_s.arg(gap)));
 }
 
