@@ -379,7 +379,8 @@ void PulseEngine::openStream()
     const QString name
         = m_queue.empty() ? QStringLiteral("Time announcement") : m_queue.front().mediaName;
     pa_proplist *props = streamProperties(name);
-    m_stream = pa_stream_new_with_proplist(m_context, "Time announcement", &spec, &map, props);
+    m_stream
+        = pa_stream_new_with_proplist(m_context, name.toUtf8().constData(), &spec, &map, props);
     pa_proplist_free(props);
     if (!m_stream) {
         giveUpAll();
@@ -462,13 +463,19 @@ bool PulseEngine::streamIdle() const
 void PulseEngine::streamStateChanged()
 {
     switch (pa_stream_get_state(m_stream)) {
-    case PA_STREAM_READY:
+    case PA_STREAM_READY: {
         m_streamSink = pa_stream_get_device_index(m_stream);
+        // Set again: PipeWire's service takes no volume with the stream, and its session
+        // manager gives a new stream the one it kept.
+        const pa_cvolume volume = volumeOf(m_volume);
+        forget(pa_context_set_sink_input_volume(
+            m_context, pa_stream_get_index(m_stream), &volume, nullptr, nullptr));
         writeQueued(pa_stream_writable_size(m_stream));
         if (streamIdle())
             startIdleWatch();
         placeStream();
         break;
+    }
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
         // The stream broke (its sink went away, say) while the connection stays: what it

@@ -116,6 +116,11 @@ void splitByPitch(const std::vector<float> &x, qsizetype first, qsizetype last,
 
 } // namespace
 
+MonitorRecorder::MonitorRecorder(QString sink)
+    : m_sink(sink.isEmpty() ? qEnvironmentVariable("TAVI_TEST_SINK") : std::move(sink))
+{
+}
+
 MonitorRecorder::~MonitorRecorder()
 {
     if (m_process.state() != QProcess::NotRunning) {
@@ -163,9 +168,8 @@ bool MonitorRecorder::start()
     m_process.setStandardOutputFile(m_path, QIODevice::Truncate);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(u"parecord"_s,
-        { u"--raw"_s, u"--device="_s + qEnvironmentVariable("TAVI_TEST_SINK") + u".monitor"_s,
-            u"--rate=%1"_s.arg(Rate), u"--channels=1"_s, u"--format=float32le"_s,
-            u"--latency-msec=%1"_s.arg(latencyMs()) });
+        { u"--raw"_s, u"--device="_s + m_sink + u".monitor"_s, u"--rate=%1"_s.arg(Rate),
+            u"--channels=1"_s, u"--format=float32le"_s, u"--latency-msec=%1"_s.arg(latencyMs()) });
     if (!m_process.waitForStarted(5000)) {
         m_error = u"parecord did not start"_s;
         return false;

@@ -34,7 +34,8 @@ public:
     // True when the private sound server's sink is named (TAVI_TEST_SINK) and parecord exists.
     static bool available();
 
-    MonitorRecorder() = default;
+    // Records the monitor of sink, by default the private sound server's (TAVI_TEST_SINK).
+    explicit MonitorRecorder(QString sink = {});
     ~MonitorRecorder();
     MonitorRecorder(const MonitorRecorder &) = delete;
     MonitorRecorder &operator=(const MonitorRecorder &) = delete;
@@ -67,6 +68,7 @@ private:
     qint64 recordedFrames() const;
     void noteOrigin(qint64 frames);
 
+    QString m_sink;
     QTemporaryDir m_dir;
     QString m_path;
     QProcess m_process;
