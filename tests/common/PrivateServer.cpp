@@ -166,7 +166,7 @@ bool PrivateServer::startPart(Part part)
     QStringList arguments;
     if (m_kind == Kind::PulseAudio)
         arguments = { u"--daemonize=no"_s, u"--exit-idle-time=-1"_s, u"--use-pid-file=no"_s,
-            u"-n"_s, u"--load=module-null-sink sink_name=%1 rate=48000"_s.arg(m_sink),
+            u"-n"_s, u"--load=module-null-sink sink_name=%1 rate=48000 norewinds=1"_s.arg(m_sink),
             u"--load=module-native-protocol-unix socket=%1/native auth-anonymous=1"_s.arg(
                 m_env.value(u"PULSE_RUNTIME_PATH"_s)),
             u"--log-target=stderr"_s };

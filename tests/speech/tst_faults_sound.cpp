@@ -180,7 +180,13 @@ QStringList tst_FaultsSound::announceHeard()
     if (!recorder.start())
         return { u"recording failed: "_s + recorder.error() };
     w->cmdNowTime_Click();
-    return MonitorRecorder::clipSequence(recorder.stop(), *m_voice);
+    const auto segments = recorder.stop();
+    const QStringList heard = MonitorRecorder::clipSequence(segments, *m_voice);
+    if (heard != expectedNow()) {
+        for (const auto &s : segments)
+            qInfo("heard %.1f ms from %.1f ms at %.1f Hz", s.durationMs, s.startMs, s.frequency);
+    }
+    return heard;
 }
 
 void tst_FaultsSound::announceWhileGoing(Part part, bool midClip)
