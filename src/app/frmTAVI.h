@@ -3,6 +3,7 @@
 // (app/, speech/, voices/, settings/, schedule/, display/); this header shows them all.
 #pragma once
 
+#include "schedule/Interval.h"
 #include "voices/SlotTable.h"
 
 #include <QList>
@@ -271,6 +272,7 @@ private:
     int m_busyDepth = 0;
     QList<void (frmTAVI::*)()> m_deferred;
     bool m_ending = false;
+    schedule::DueMinute m_dueMinute; // a due minute is announced once
 };
 
 // Marks the window busy while a clip plays; timers falling due meanwhile are deferred.
