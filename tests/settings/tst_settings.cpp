@@ -92,6 +92,8 @@ private slots:
     void cleanup();
 
     void exampleFileRoundTripsByteForByte();
+    void windowsUnicodeFileIsRead_data();
+    void windowsUnicodeFileIsRead();
     void startsAsDesignedWithoutRecords_data();
     void startsAsDesignedWithoutRecords();
     void badInputAppliesWhatCanBeRead_data();
@@ -172,6 +174,35 @@ void tst_Settings::exampleFileRoundTripsByteForByte()
     QVERIFY(m_boxes.shown.isEmpty());
 }
 
+void tst_Settings::windowsUnicodeFileIsRead_data()
+{
+    QTest::addColumn<bool>("littleEndian");
+    QTest::newRow("UTF-16 LE") << true;
+    QTest::newRow("UTF-16 BE") << false;
+}
+
+void tst_Settings::windowsUnicodeFileIsRead()
+{
+    // The example file, saved again by a Windows editor as "Unicode", a Japanese folder added.
+    QFETCH(bool, littleEndian);
+    const QString text
+        = QString::fromUtf8(example()).replace(u"*Us01oFF\r\n\r\n"_s, u"*Us01oNJa\r\n日本語\r\n"_s);
+    QByteArray bytes = littleEndian ? "\xFF\xFE"_ba : "\xFE\xFF"_ba;
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        bytes.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+    }
+    QVERIFY(writeIni(bytes));
+    frmTAVI w(m_clock, m_sound, m_boxes);
+    QCOMPARE(w.IntervalMin, int16_t(60));
+    QCOMPARE(w.Folder, u"Japanese"_s);
+    QCOMPARE(listItems(w.cmbLanguage),
+        (QStringList{ u"Programer"_s, u"Japanese"_s, u"English"_s, u"日本語"_s, u"Random"_s }));
+    // Saved again, it is the clock's own UTF-8.
+    w.mnuSaveSet->trigger();
+    QCOMPARE(savedIni(), text.toUtf8());
+}
+
 void tst_Settings::startsAsDesignedWithoutRecords_data()
 {
     QTest::addColumn<Settings>("file");
@@ -196,6 +227,8 @@ void tst_Settings::startsAsDesignedWithoutRecords_data()
         << "*clocktype\r\nAnalog\r\n*alrmon\r\noN\r\n*englonEn\r\nEnglish\r\n*language\r\n"
            "English\r\n"_ba;
     QTest::newRow("only a key line") << Settings::File << "*EngloNEn"_ba;
+    QTest::newRow("UTF-16 byte order mark alone") << Settings::File << "\xFF\xFE"_ba;
+    QTest::newRow("UTF-16 mark and an odd byte") << Settings::File << "\xFE\xFF*"_ba;
 }
 
 void tst_Settings::startsAsDesignedWithoutRecords()
