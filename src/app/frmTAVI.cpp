@@ -7,6 +7,7 @@
 #include "app/ClockTime.h"
 #include "app/Fonts.h"
 #include "app/MessageBoxes.h"
+#include "app/Notices.h"
 #include "app/Twips.h"
 #include "display/AnalogFace.h"
 #include "schedule/AlarmTime.h"
@@ -93,6 +94,7 @@ frmTAVI::frmTAVI(Clock &clock, SoundOutput &sound, MessageBoxes &boxes, QWidget 
     , m_boxes(boxes)
 {
     setObjectName(u"frmTAVI"_s);
+    m_notices = new app::Notices(this);
     buildWindow();
     buildMenus();
     setupDisplay();

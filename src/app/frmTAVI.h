@@ -9,6 +9,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -27,6 +28,9 @@ class Clock;
 class MessageBoxes;
 class SoundOutput;
 class frmLanSet;
+namespace app {
+class Notices;
+}
 namespace display {
 class AnalogFace;
 }
@@ -155,6 +159,8 @@ public:
     Clock &clock() const { return m_clock; }
     MessageBoxes &boxes() const { return m_boxes; }
     SoundOutput &sound() const { return m_sound; }
+    // What the user is told without asking: a voice that could not speak, say.
+    app::Notices &notices() const { return *m_notices; }
     // Asks the program to end (End, End(Save Setting), the close box).
     void endProgram();
 
@@ -272,6 +278,8 @@ private:
     int m_busyDepth = 0;
     QList<void (frmTAVI::*)()> m_deferred;
     bool m_ending = false;
+    app::Notices *m_notices = nullptr;
+    QStringList *m_gathering = nullptr; // PlayWav collects here instead of playing
     schedule::DueMinute m_dueMinute; // a due minute is announced once
 };
 

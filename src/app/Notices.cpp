@@ -1,0 +1,79 @@
+// Notices: standard error, and a box that leaves the clock running or the tray's message.
+#include "app/Notices.h"
+
+#include <QMessageBox>
+#include <QWidget>
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace app {
+
+Notices::Notices(QWidget *window)
+    : QObject(window)
+    , m_window(window)
+{
+}
+
+void Notices::setPresenter(Presenter presenter)
+{
+    m_presenter = std::move(presenter);
+    m_presenterSet = true;
+}
+
+QString Notices::checkCommand(const QString &folder, const QString &typeCode)
+{
+    // Quoted for a shell: voice folders may hold blanks.
+    QString quoted = folder;
+    quoted.replace(u"'"_s, u"'\\''"_s);
+    return u"tavi-voicegen --check '%1' --type %2"_s.arg(quoted, typeCode);
+}
+
+void Notices::clipsUnplayable(const QList<UnplayableClip> &clips)
+{
+    QList<UnplayableClip> fresh;
+    for (const UnplayableClip &c : clips) {
+        const QString key = c.folder + u'\n' + c.clip;
+        if (m_toldClips.contains(key))
+            continue;
+        m_toldClips.insert(key);
+        fresh.append(c);
+        const QString line
+            = u"tavi: the voice \"%1\" did not say %2: clip %3 %4; check it with: %5\n"_s.arg(
+                c.voice, c.time, c.clip, c.why, checkCommand(c.folder, c.typeCode));
+        std::fputs(line.toLocal8Bit().constData(), stderr);
+    }
+    if (fresh.isEmpty())
+        return;
+
+    const UnplayableClip &first = fresh.constFirst();
+    QStringList names;
+    for (const UnplayableClip &c : fresh)
+        names.append(u"%1 (%2)"_s.arg(c.clip, c.why));
+    const QString text
+        = u"The voice \"%1\" could not say %2, so nothing was said: the clip %3 "
+          "cannot be played. The clock goes on. To check the whole voice, run:\n%4"_s.arg(
+              first.voice, first.time, names.join(u", "_s),
+              checkCommand(first.folder, first.typeCode));
+    m_told.append(text);
+    show(u"TAVI: a voice could not speak"_s, text);
+}
+
+void Notices::show(const QString &title, const QString &text)
+{
+    if (m_presenterSet) {
+        if (m_presenter)
+            m_presenter(title, text);
+        return;
+    }
+    if (!m_window)
+        return;
+    // Not modal: the clock keeps ticking and speaking while the box is open.
+    auto *box = new QMessageBox(QMessageBox::Warning, title, text, QMessageBox::Ok, m_window);
+    box->setObjectName(u"notice"_s);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
+}
+
+} // namespace app
