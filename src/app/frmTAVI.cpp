@@ -351,6 +351,9 @@ void frmTAVI::Form_Load()
     // 15-16. The hour lists, StartHour and EndHour.
     FillHourLists();
 
+    // What the close box compares with: the settings as read, in the writer's bytes.
+    m_fileSettings = settingsBytes();
+
     // The window opens with the focus on its default button, so that Enter speaks at once.
     cmdNowTime->setFocus(Qt::OtherFocusReason);
 
@@ -459,7 +462,17 @@ void frmTAVI::endProgram()
 
 void frmTAVI::closeEvent(QCloseEvent *event)
 {
-    // The close box ends the program like End: nothing is saved.
+    // The close box ends the program like End, but changed settings are not lost without a
+    // question; Cancel, or a save that failed (and was told), keeps the clock open.
+    if (!m_ending && settingsChanged()) {
+        const int16_t answer = m_boxes.askSaveChanges(u"TAVI"_s, u"Save the changed settings?"_s);
+        const bool end
+            = answer == MessageBoxes::No || (answer == MessageBoxes::Yes && WriteSettingsFile());
+        if (!end) {
+            event->ignore();
+            return;
+        }
+    }
     event->accept();
     if (!m_ending)
         endProgram();

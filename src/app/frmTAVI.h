@@ -228,6 +228,11 @@ public:
     // Returns false, after telling the user, when the file could not be written whole.
     bool WriteSettingsFile();
     void mnuSaveSet_Click();
+    // Whether the settings differ from what tavi01.ini held when it was last read or written.
+    bool settingsChanged() const;
+    // The desktop session ends: changed settings are saved without a question (none can be
+    // asked then); a failure goes to standard error.
+    void saveChangedSettings();
 
     // ---- schedule/: interval, schedule window, alarm ----
     // Click of an interval entry, by table index (0 Nothing, 1 1hour, 2 1min .. 7 30min).
@@ -270,6 +275,7 @@ private:
     void setupSettings();
     void setupSchedule();
     void setupAccessibility();
+    QByteArray settingsBytes() const; // tavi01.ini as the writer would write it now
 
     friend class BusyScope;
     Clock &m_clock;
@@ -280,6 +286,8 @@ private:
     bool m_ending = false;
     app::Notices *m_notices = nullptr;
     QStringList *m_gathering = nullptr; // PlayWav collects here instead of playing
+    QByteArray m_fileSettings; // the settings as tavi01.ini was last read or written
+    QTimer *m_savedCaption = nullptr; // puts the date caption back after "saved"
     schedule::DueMinute m_dueMinute; // a due minute is announced once
 };
 
