@@ -9,6 +9,16 @@ using namespace Qt::StringLiterals;
 
 namespace app {
 
+namespace {
+
+// The Language menu chose nothing (no settings file): Folder is empty.
+QString voiceName(const QString &voice)
+{
+    return voice.isEmpty() ? u"(none chosen)"_s : u"\"%1\""_s.arg(voice);
+}
+
+} // namespace
+
 Notices::Notices(QWidget *window)
     : QObject(window)
     , m_window(window)
@@ -39,8 +49,8 @@ void Notices::clipsUnplayable(const QList<UnplayableClip> &clips)
         m_toldClips.insert(key);
         fresh.append(c);
         const QString line
-            = u"tavi: the voice \"%1\" did not say %2: clip %3 %4; check it with: %5\n"_s.arg(
-                c.voice, c.time, c.clip, c.why, checkCommand(c.folder, c.typeCode));
+            = u"tavi: the voice %1 did not say %2: clip %3 %4; check it with: %5\n"_s.arg(
+                voiceName(c.voice), c.time, c.clip, c.why, checkCommand(c.folder, c.typeCode));
         std::fputs(line.toLocal8Bit().constData(), stderr);
     }
     if (fresh.isEmpty())
@@ -51,9 +61,9 @@ void Notices::clipsUnplayable(const QList<UnplayableClip> &clips)
     for (const UnplayableClip &c : fresh)
         names.append(u"%1 (%2)"_s.arg(c.clip, c.why));
     const QString text
-        = u"The voice \"%1\" could not say %2, so nothing was said: the clip %3 "
+        = u"The voice %1 could not say %2, so nothing was said: the clip %3 "
           "cannot be played. The clock goes on. To check the whole voice, run:\n%4"_s.arg(
-              first.voice, first.time, names.join(u", "_s),
+              voiceName(first.voice), first.time, names.join(u", "_s),
               checkCommand(first.folder, first.typeCode));
     m_told.append(text);
     show(u"TAVI: a voice could not speak"_s, text);
