@@ -94,6 +94,7 @@ frmTAVI::frmTAVI(Clock &clock, SoundOutput &sound, MessageBoxes &boxes, QWidget 
     , m_boxes(boxes)
 {
     setObjectName(u"frmTAVI"_s);
+    setFont(app::uiFace()); // the same face on every desktop
     m_notices = new app::Notices(this);
     buildWindow();
     buildMenus();
@@ -120,8 +121,10 @@ void frmTAVI::buildWindow()
     using app::twipsRect;
     setWindowTitle(u"TAVI 1.07"_s);
     setWindowIcon(QIcon(u":/tavi/tavi.svg"_s));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+    // The hints take effect only with CustomizeWindowHint: without it the desktop shows a
+    // maximise button on the fixed-size window.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
         | Qt::MSWindowsFixedSizeDialogHint);
 
     central = new QWidget(this);
@@ -350,6 +353,14 @@ void frmTAVI::Form_Load()
 
     // 15-16. The hour lists, StartHour and EndHour.
     FillHourLists();
+
+    // Every caption fits its designed control, the built-in voice names in the language list
+    // included.
+    QStringList voiceNames{ u"Random"_s };
+    for (const QAction *entry : mnuSlot)
+        voiceNames.append(entry->text());
+    app::fitCaptions(this, { { cmbLanguage, voiceNames } });
+    app::fitCaptions(LanSet);
 
     // What the close box compares with: the settings as read, in the writer's bytes.
     m_fileSettings = settingsBytes();
