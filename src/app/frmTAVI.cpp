@@ -150,11 +150,11 @@ void frmTAVI::buildWindow()
 
     cmbLanguage = combo(central, "cmbLanguage", QString(), twipsRect(2040, 960, 1215, 300));
 
+    // Designed at 960 and 1095 wide, where "Time Interval  Nothing" fits in no legible face:
+    // it reaches left into the free room beside the alarm label, ending where it did.
     lblTimeInterval = label(
-        central, "lblTimeInterval", u"Time Interval  1min"_s, twipsRect(960, 1320, 1095, 255));
-    // Wider than its label: the caption wraps, and its first line shows.
-    lblTimeInterval->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lblTimeInterval->setWordWrap(true);
+        central, "lblTimeInterval", u"Time Interval  1min"_s, twipsRect(645, 1320, 1410, 255));
+    lblTimeInterval->setAlignment(Qt::AlignCenter);
     colour(lblTimeInterval, navy, white);
 
     lblTimeSchedule
@@ -359,7 +359,12 @@ void frmTAVI::Form_Load()
     QStringList voiceNames{ u"Random"_s };
     for (const QAction *entry : mnuSlot)
         voiceNames.append(entry->text());
-    app::fitCaptions(this, { { cmbLanguage, voiceNames } });
+    QStringList intervalCaptions;
+    for (const QAction *entry : intervalEntries())
+        intervalCaptions.append(u"Time Interval  "_s + entry->text());
+    app::fitCaptions(this,
+        { { cmbLanguage, voiceNames }, { lblTimeInterval, intervalCaptions },
+            { lblAlarmTime, { u"alarm 00:00"_s } } });
     app::fitCaptions(LanSet);
 
     // What the close box compares with: the settings as read, in the writer's bytes.

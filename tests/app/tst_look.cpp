@@ -220,8 +220,19 @@ void tst_Look::everyCaptionFits()
                            .arg(c.needed)
                            .arg(c.room);
     }
-    // The AM/PM label also reads "TEST" during a minute sweep.
+    // The captions the labels take at run time: every interval, an alarm time, and "TEST" of
+    // the AM/PM label during a minute sweep.
     if (!dialog) {
+        for (QAction *entry : w.intervalEntries()) {
+            entry->trigger();
+            const int needed
+                = w.lblTimeInterval->fontMetrics().horizontalAdvance(w.lblTimeInterval->text());
+            if (needed > room(w.lblTimeInterval))
+                clipped << u"lblTimeInterval \"%1\" needs %2 px, has %3"_s
+                               .arg(w.lblTimeInterval->text())
+                               .arg(needed)
+                               .arg(room(w.lblTimeInterval));
+        }
         w.lblAMPM->setText(u"TEST"_s);
         w.lblAMPM->adjustSize();
         const int needed = w.lblAMPM->fontMetrics().horizontalAdvance(u"TEST"_s);
