@@ -53,6 +53,9 @@ public:
     }
     void prepare() override { m_inner.prepare(); }
     void finish() override { m_inner.finish(); }
+    void setVolume(double level) override { m_inner.setVolume(level); }
+    QList<Output> outputs() override { return m_inner.outputs(); }
+    void setOutput(const QString &name) override { m_inner.setOutput(name); }
     int played = 0;
 
 private:
@@ -147,19 +150,17 @@ int main(int argc, char *argv[])
     const bool ready = !folder.home || app::prepareHomeFolder(folder.path, &unready);
     if (ready && !QDir::setCurrent(folder.path))
         unready = QStringLiteral("cannot work in %1").arg(folder.path);
-    if (!unready.isEmpty())
-        err << "tavi: " << unready << Qt::endl;
-    else if (!QFileInfo::exists(QStringLiteral("tavi01.ini")))
-        err << "tavi: " << folder.path << " holds no tavi01.ini: the clock has no voice"
-            << Qt::endl;
-
     if (!unready.isEmpty()) {
+        err << "tavi: " << unready << Qt::endl;
         if (!say)
             WidgetMessageBoxes().message(QStringLiteral("TAVI"),
                 QStringLiteral("The clock cannot start: %1.").arg(unready),
                 MessageBoxes::Icon::Warning);
         return 1;
     }
+    if (!QFileInfo::exists(QStringLiteral("tavi01.ini")))
+        err << "tavi: " << folder.path << " holds no tavi01.ini: the clock has no voice"
+            << Qt::endl;
 
     SystemClock clock;
     speech::AudioSinkOutput sound;
