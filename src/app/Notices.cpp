@@ -1,6 +1,7 @@
 // Notices: standard error, and a box that leaves the clock running or the tray's message.
 #include "app/Notices.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QWidget>
 #include <cstdio>
@@ -42,29 +43,30 @@ QString Notices::checkCommand(const QString &folder, const QString &typeCode)
 void Notices::clipsUnplayable(const QList<UnplayableClip> &clips)
 {
     QList<UnplayableClip> fresh;
+    QStringList matters;
     for (const UnplayableClip &c : clips) {
-        const QString key = c.folder + u'\n' + c.clip;
+        // A voice whose folder is gone would otherwise be told again for each new clip name.
+        const bool noFolder = !QFileInfo(c.folder).isDir();
+        const QString key = c.folder + u'\n' + (noFolder ? QString() : c.clip);
         if (m_toldClips.contains(key))
             continue;
         m_toldClips.insert(key);
         fresh.append(c);
-        const QString line
-            = u"tavi: the voice %1 did not say %2: clip %3 %4; check it with: %5\n"_s.arg(
-                voiceName(c.voice), c.time, c.clip, c.why, checkCommand(c.folder, c.typeCode));
+        const QString matter = noFolder ? u"its folder %1 does not exist"_s.arg(c.folder)
+                                        : u"the clip %1 cannot be played (%2)"_s.arg(c.clip, c.why);
+        matters.append(matter);
+        const QString line = u"tavi: the voice %1 did not say %2: %3; check it with: %4\n"_s.arg(
+            voiceName(c.voice), c.time, matter, checkCommand(c.folder, c.typeCode));
         std::fputs(line.toLocal8Bit().constData(), stderr);
     }
     if (fresh.isEmpty())
         return;
 
     const UnplayableClip &first = fresh.constFirst();
-    QStringList names;
-    for (const UnplayableClip &c : fresh)
-        names.append(u"%1 (%2)"_s.arg(c.clip, c.why));
     const QString text
-        = u"The voice %1 could not say %2, so nothing was said: the clip %3 "
-          "cannot be played. The clock goes on. To check the whole voice, run:\n%4"_s.arg(
-              voiceName(first.voice), first.time, names.join(u", "_s),
-              checkCommand(first.folder, first.typeCode));
+        = u"The voice %1 could not say %2, so nothing was said: %3. The clock goes "
+          "on. To check the whole voice, run:\n%4"_s.arg(voiceName(first.voice), first.time,
+              matters.join(u"; "_s), checkCommand(first.folder, first.typeCode));
     m_told.append(text);
     show(u"TAVI: a voice could not speak"_s, text);
 }

@@ -41,7 +41,8 @@ public:
     void setPresenter(Presenter presenter);
 
     // Nothing of an announcement was spoken because of these clips: each voice and clip not
-    // told yet this run gets a line on standard error, and those together one notice.
+    // told yet this run gets a line on standard error, and those together one notice. A voice
+    // whose folder does not exist is told once, as clip "*".
     void clipsUnplayable(const QList<UnplayableClip> &clips);
 
     // What has been told this run, each notice's text in turn.

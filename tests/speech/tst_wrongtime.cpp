@@ -67,6 +67,7 @@ private slots:
     void toldOncePerVoiceAndClip();
     void noticeNamesVoiceTimeClipAndChecker();
     void clockGoesOnAfterTheNotice();
+    void voiceWithoutItsFolderIsToldOnce();
 
 private:
     std::unique_ptr<ScratchDir> m_dir;
@@ -76,6 +77,8 @@ void tst_WrongTime::init()
 {
     m_dir = std::make_unique<ScratchDir>();
     QVERIFY(m_dir->isValid());
+    // The voices' folders are there; their clips are the fake output's business.
+    QVERIFY(QDir().mkpath(u"English"_s) && QDir().mkpath(u"Englisch"_s));
 }
 
 void tst_WrongTime::cleanup()
@@ -182,7 +185,7 @@ void tst_WrongTime::noticeNamesVoiceTimeClipAndChecker()
     const QString text = c.w.notices().told().constFirst();
     QVERIFY2(text.contains(u"\"English\""_s), qPrintable(text));
     QVERIFY2(text.contains(u"07:45 AM"_s), qPrintable(text));
-    QVERIFY2(text.contains(u"40.wav (no such file)"_s), qPrintable(text));
+    QVERIFY2(text.contains(u"the clip 40.wav cannot be played (no such file)"_s), qPrintable(text));
     const QString folder = QDir(m_dir->path()).filePath(u"English"_s);
     QVERIFY2(
         text.contains(u"tavi-voicegen --check '%1' --type En"_s.arg(folder)), qPrintable(text));
@@ -213,6 +216,22 @@ void tst_WrongTime::clockGoesOnAfterTheNotice()
     QCOMPARE(c.sound.played,
         (QStringList{ u"English\\07h.wav"_s, u"English\\40.wav"_s, u"English\\06m.wav"_s,
             u"English\\07h.wav"_s, u"English\\40.wav"_s, u"English\\07m.wav"_s }));
+}
+
+void tst_WrongTime::voiceWithoutItsFolderIsToldOnce()
+{
+    Clock745 c;
+    QVERIFY(QDir(u"English"_s).removeRecursively());
+    for (const QString &clip : { u"07h.wav"_s, u"40.wav"_s, u"04m.wav"_s, u"06m.wav"_s })
+        c.sound.unplayable.insert(u"English\\"_s + clip, u"no such file"_s);
+    c.w.cmdNowTime_Click(); // 07:44
+    c.clock.advance(61);
+    c.w.cmdNowTime_Click(); // 07:46: other clips, the same missing folder
+    QCOMPARE(c.w.notices().told().size(), 1);
+    const QString folder = QDir(m_dir->path()).filePath(u"English"_s);
+    QVERIFY2(
+        c.w.notices().told().constFirst().contains(u"its folder %1 does not exist"_s.arg(folder)),
+        qPrintable(c.w.notices().told().constFirst()));
 }
 
 QTEST_MAIN(tst_WrongTime)
