@@ -120,6 +120,7 @@ private slots:
     void endSaveSettingSavesThenEnds();
     void closeBoxAsksOnlyWhenChanged_data();
     void closeBoxAsksOnlyWhenChanged();
+    void closeBoxKeepsTheClockOpenWhenTheSaveFails();
     void endNeitherAsksNorSaves();
     void sessionEndSavesChangesWithoutAsking_data();
     void sessionEndSavesChangesWithoutAsking();
@@ -737,6 +738,20 @@ void tst_Settings::closeBoxAsksOnlyWhenChanged()
         QVERIFY(w.close());
         QCOMPARE(m_boxes.shown.size(), 2);
     }
+}
+
+void tst_Settings::closeBoxKeepsTheClockOpenWhenTheSaveFails()
+{
+    QVERIFY(QDir().mkdir(IniName)); // a folder of that name: no file can be saved there
+    frmTAVI w(m_clock, m_sound, m_boxes);
+    w.show();
+    w.mnu30Min->trigger();
+    m_boxes.answers = { MessageBoxes::Yes };
+    QVERIFY(!w.close());
+    QVERIFY(!w.isHidden());
+    QCOMPARE(m_boxes.shown.size(), 2); // the question, then why the save failed
+    QVERIFY(!m_boxes.shown[1].question);
+    QVERIFY(w.settingsChanged()); // nothing lost: the next close asks again
 }
 
 void tst_Settings::endNeitherAsksNorSaves()
