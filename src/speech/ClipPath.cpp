@@ -18,8 +18,9 @@ namespace speech {
 
 namespace {
 
-// A listing made this soon after its folder changed is not kept: a file added within the same
-// tick of the file system's clock leaves the folder's times as they were (FAT counts in 2 s).
+// A listing made this soon after its folder's last change of entries is not kept: a file added
+// within the same tick of the file system's clock leaves the folder's modification time as it
+// was (FAT counts in 2 s).
 constexpr time_t RacySeconds = 3;
 // Folders whose listings are kept; the voice slots and the working folder fit.
 constexpr int MaxFolders = 64;
@@ -115,8 +116,10 @@ private:
     {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
-        const time_t latest = std::max(stamp.modified.tv_sec, stamp.changed.tv_sec);
-        return now.tv_sec - latest < RacySeconds;
+        // A time in the future (a clock set wrong) is as good as an old one: any change of
+        // entries sets it to now.
+        const time_t age = now.tv_sec - stamp.modified.tv_sec;
+        return age > -RacySeconds && age < RacySeconds;
     }
 
     static bool read(const QString &folder, QHash<QString, QString> *byKey)
