@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -115,8 +116,9 @@ bool declaresMoreThanItHolds(int fd, int64_t size)
 }
 
 // Left and right weights of each channel of a clip with more than two, by where its speaker
-// stands; the low-frequency channel is left out. Each side's weights add up to 1, so the mix
-// never exceeds full scale.
+// stands, as a home receiver mixes them: a front side channel goes to its side whole, the
+// centre and the surround channels at -3 dB, the low-frequency channel not at all. A mix that
+// comes out above full scale is scaled down as a whole afterwards (see decodeClip).
 std::vector<std::array<float, 2>> stereoWeights(SNDFILE *sf, int channels)
 {
     std::vector<int> map(static_cast<size_t>(channels), SF_CHANNEL_MAP_INVALID);
@@ -130,27 +132,31 @@ std::vector<std::array<float, 2>> stereoWeights(SNDFILE *sf, int channels)
         for (size_t c = 0; c < map.size() && c < waveOrder.size(); ++c)
             map[c] = waveOrder[c];
     }
-    constexpr float Centre = 0.70710678f; // -3 dB into each side
+    constexpr float Centre = 0.70710678f; // -3 dB
     std::vector<std::array<float, 2>> weights(static_cast<size_t>(channels));
     for (size_t c = 0; c < weights.size(); ++c) {
         switch (map[c]) {
         case SF_CHANNEL_MAP_LEFT:
         case SF_CHANNEL_MAP_FRONT_LEFT:
-        case SF_CHANNEL_MAP_REAR_LEFT:
         case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER:
-        case SF_CHANNEL_MAP_SIDE_LEFT:
-        case SF_CHANNEL_MAP_TOP_FRONT_LEFT:
-        case SF_CHANNEL_MAP_TOP_REAR_LEFT:
             weights[c] = { 1.0f, 0.0f };
             break;
         case SF_CHANNEL_MAP_RIGHT:
         case SF_CHANNEL_MAP_FRONT_RIGHT:
-        case SF_CHANNEL_MAP_REAR_RIGHT:
         case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER:
+            weights[c] = { 0.0f, 1.0f };
+            break;
+        case SF_CHANNEL_MAP_REAR_LEFT:
+        case SF_CHANNEL_MAP_SIDE_LEFT:
+        case SF_CHANNEL_MAP_TOP_FRONT_LEFT:
+        case SF_CHANNEL_MAP_TOP_REAR_LEFT:
+            weights[c] = { Centre, 0.0f };
+            break;
+        case SF_CHANNEL_MAP_REAR_RIGHT:
         case SF_CHANNEL_MAP_SIDE_RIGHT:
         case SF_CHANNEL_MAP_TOP_FRONT_RIGHT:
         case SF_CHANNEL_MAP_TOP_REAR_RIGHT:
-            weights[c] = { 0.0f, 1.0f };
+            weights[c] = { 0.0f, Centre };
             break;
         case SF_CHANNEL_MAP_LFE:
             weights[c] = { 0.0f, 0.0f };
@@ -164,17 +170,10 @@ std::vector<std::array<float, 2>> stereoWeights(SNDFILE *sf, int channels)
         case SF_CHANNEL_MAP_TOP_REAR_CENTER:
             weights[c] = { Centre, Centre };
             break;
-        default: // a speaker of unknown place, or an ambisonic component: half to each side
-            weights[c] = { 0.5f, 0.5f };
+        default: // a speaker of unknown place, or an ambisonic component: -3 dB to each side
+            weights[c] = { Centre, Centre };
             break;
         }
-    }
-    for (size_t side = 0; side < 2; ++side) {
-        float sum = 0;
-        for (const auto &w : weights)
-            sum += w[side];
-        for (auto &w : weights)
-            w[side] = sum > 0 ? w[side] / sum : 1.0f / float(channels);
     }
     return weights;
 }
@@ -205,6 +204,8 @@ public:
             m_weights = stereoWeights(sf, inChannels);
     }
     int midChannels() const { return m_mid; }
+    // Whether channels are added up, so that the sum may exceed full scale.
+    bool adds() const { return !m_weights.empty(); }
 
     void mix(const float *in, sf_count_t frames, float *mid) const
     {
@@ -229,8 +230,8 @@ public:
                     l += v * m_weights[c][0];
                     r += v * m_weights[c][1];
                 }
-                mid[2 * f] = std::clamp(l, -1.0f, 1.0f);
-                mid[2 * f + 1] = std::clamp(r, -1.0f, 1.0f);
+                mid[2 * f] = l;
+                mid[2 * f + 1] = r;
             }
         }
     }
@@ -242,22 +243,22 @@ private:
 };
 
 // Appends frames of mid channels to out in the stream's channels: mono goes to every
-// channel, stereo to the first two of a wider stream, and the rest stays silent.
+// channel, stereo to the first two of a wider stream, and the rest stays silent. Never more
+// than maxSamples are held.
 void appendFrames(std::vector<float> &out, const float *mid, size_t frames, int midChannels,
     int outChannels, size_t maxSamples)
 {
     const size_t outCh = size_t(outChannels);
     frames = std::min(frames, (maxSamples - out.size()) / outCh);
     if (midChannels == outChannels) {
-        for (size_t i = 0; i < frames * outCh; ++i)
-            out.push_back(std::clamp(mid[i], -1.0f, 1.0f)); // the resampler may ring past 1
+        out.insert(out.end(), mid, mid + frames * outCh);
         return;
     }
     const size_t midCh = size_t(midChannels);
     for (size_t f = 0; f < frames; ++f) {
         for (size_t c = 0; c < outCh; ++c) {
             const float v = midCh == 1 ? mid[f] : (c < midCh ? mid[f * midCh + c] : 0.0f);
-            out.push_back(std::clamp(v, -1.0f, 1.0f));
+            out.push_back(v);
         }
     }
 }
@@ -305,11 +306,20 @@ DecodeResult decodeClip(const QString &path, const StreamFormat &format)
         return refused(u"damaged: ends before its declared length"_s);
 
     SF_INFO info{};
-    // The descriptor stays ours: libsndfile closes it on failure paths otherwise.
-    const std::unique_ptr<SNDFILE, SndfileCloser> sf(
-        sf_open_fd(fd.get(), SFM_READ, &info, SF_FALSE));
-    if (!sf)
-        return refused(u"not a sound file: %1"_s.arg(QString::fromUtf8(sf_strerror(nullptr))));
+    std::unique_ptr<SNDFILE, SndfileCloser> sf;
+    {
+        // libsndfile keeps the reason an open failed in one variable for the whole process.
+        static std::mutex openMutex;
+        const std::lock_guard lock(openMutex);
+        // The descriptor stays ours: libsndfile would close it on some failures otherwise.
+        sf.reset(sf_open_fd(fd.get(), SFM_READ, &info, SF_FALSE));
+        if (!sf) {
+            const int error = sf_error(nullptr);
+            const QString why = QString::fromUtf8(sf_error_number(error));
+            return refused(error == SF_ERR_MALFORMED_FILE ? u"damaged: %1"_s.arg(why)
+                                                          : u"not a sound file: %1"_s.arg(why));
+        }
+    }
     if (info.samplerate < ClipMinRate || info.samplerate > ClipMaxRate)
         return refused(
             u"its rate of %1 Hz cannot be played (%2 Hz to %3 Hz can)"_s.arg(info.samplerate)
@@ -404,6 +414,17 @@ DecodeResult decodeClip(const QString &path, const StreamFormat &format)
     }
     if (out.empty())
         return refused(u"holds no sound"_s);
+
+    // A mix of many channels is brought down whole to full scale; a clip that only the
+    // resampler's ringing takes past it is limited there.
+    float peak = 0;
+    for (const float v : out)
+        peak = std::max(peak, std::abs(v));
+    if (peak > 1.0f) {
+        const float gain = 1.0f / peak;
+        for (float &v : out)
+            v = mixer.adds() ? v * gain : std::clamp(v, -1.0f, 1.0f);
+    }
     return result;
 }
 
