@@ -147,6 +147,10 @@ void tst_BadWav::unplayable_data()
     tinyRate.rate = 3;
     QTest::newRow("rate 3 Hz") << u"Voice\\rate3.wav"_s << wav(tinyRate, 44100, second)
                                << u"its rate of 3 Hz cannot be played"_s;
+    Header megaRate = h;
+    megaRate.rate = 1000000;
+    QTest::newRow("rate 1 MHz") << u"Voice\\rate1m.wav"_s << wav(megaRate, 44100, second)
+                                << u"its rate of 1000000 Hz cannot be played"_s;
     Header noChannels = h;
     noChannels.channels = 0;
     QTest::newRow("no channels") << u"Voice\\ch0.wav"_s << wav(noChannels, 44100, second)
