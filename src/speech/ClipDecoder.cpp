@@ -18,6 +18,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -66,6 +67,106 @@ struct SoxrDeleter
 {
     void operator()(soxr_t s) const { soxr_delete(s); }
 };
+
+// libsndfile reads the clip through these, from the descriptor that was checked, never past
+// the size it had then. (Given the descriptor itself, libsndfile 1.2.0 closes it when the open
+// fails even when asked not to, and the number, reused by another thread's open meanwhile, is
+// then closed a second time.)
+struct FileReader
+{
+    int fd;
+    int64_t size;
+    int64_t position = 0;
+
+    static sf_count_t length(void *user) { return static_cast<FileReader *>(user)->size; }
+    static sf_count_t seek(sf_count_t offset, int whence, void *user)
+    {
+        auto *r = static_cast<FileReader *>(user);
+        const int64_t base = whence == SEEK_CUR ? r->position : whence == SEEK_END ? r->size : 0;
+        if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
+            return -1;
+        r->position = base + offset;
+        return r->position;
+    }
+    static sf_count_t read(void *data, sf_count_t count, void *user)
+    {
+        auto *r = static_cast<FileReader *>(user);
+        const int64_t wanted = std::min<int64_t>(count, r->size - r->position);
+        int64_t done = 0;
+        while (done < wanted) {
+            const ssize_t got = ::pread(r->fd, static_cast<char *>(data) + done,
+                size_t(wanted - done), off_t(r->position + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        r->position += done;
+        return done;
+    }
+    static sf_count_t write(const void *, sf_count_t, void *) { return 0; }
+    static sf_count_t tell(void *user) { return static_cast<FileReader *>(user)->position; }
+
+    static inline SF_VIRTUAL_IO callbacks{ length, seek, read, write, tell };
+};
+
+// What tells one version of a file from another.
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileIdentity &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size
+            && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
+            && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+FileIdentity identityOf(const struct stat &st)
+{
+    return { st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim };
+}
+
+// Files libsndfile could not open, with the reason. libsndfile 1.2.0 leaks about 6 KB each
+// time it fails to open a damaged Ogg file, and a voice with such a clip is asked for it every
+// minute: the same version of a file is refused again without being opened. Used under the
+// open lock.
+class OpenFailures
+{
+public:
+    bool find(const FileIdentity &identity, QString *problem) const
+    {
+        for (const auto &[known, why] : m_failures) {
+            if (known == identity) {
+                *problem = why;
+                return true;
+            }
+        }
+        return false;
+    }
+    void add(const FileIdentity &identity, const QString &problem)
+    {
+        if (m_failures.size() >= MaxFailures)
+            m_failures.erase(m_failures.begin());
+        m_failures.emplace_back(identity, problem);
+    }
+
+private:
+    static constexpr size_t MaxFailures = 256;
+    std::vector<std::pair<FileIdentity, QString>> m_failures;
+};
+
+OpenFailures &openFailures()
+{
+    static OpenFailures failures;
+    return failures;
+}
 
 DecodeResult refused(const QString &problem)
 {
@@ -305,19 +406,26 @@ DecodeResult decodeClip(const QString &path, const StreamFormat &format)
     if (declaresMoreThanItHolds(fd.get(), int64_t(st.st_size)))
         return refused(u"damaged: ends before its declared length"_s);
 
+    const FileIdentity identity = identityOf(st);
+    FileReader reader{ fd.get(), int64_t(st.st_size) };
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndfileCloser> sf;
     {
         // libsndfile keeps the reason an open failed in one variable for the whole process.
         static std::mutex openMutex;
         const std::lock_guard lock(openMutex);
-        // The descriptor stays ours: libsndfile would close it on some failures otherwise.
-        sf.reset(sf_open_fd(fd.get(), SFM_READ, &info, SF_FALSE));
+        QString known;
+        if (openFailures().find(identity, &known))
+            return refused(known);
+        sf.reset(sf_open_virtual(&FileReader::callbacks, SFM_READ, &info, &reader));
         if (!sf) {
             const int error = sf_error(nullptr);
             const QString why = QString::fromUtf8(sf_error_number(error));
-            return refused(error == SF_ERR_MALFORMED_FILE ? u"damaged: %1"_s.arg(why)
-                                                          : u"not a sound file: %1"_s.arg(why));
+            const QString problem = error == SF_ERR_MALFORMED_FILE
+                ? u"damaged: %1"_s.arg(why)
+                : u"not a sound file: %1"_s.arg(why);
+            openFailures().add(identity, problem);
+            return refused(problem);
         }
     }
     if (info.samplerate < ClipMinRate || info.samplerate > ClipMaxRate)
