@@ -29,8 +29,9 @@ namespace speech {
 
 namespace {
 
-// Frames read from the file at a time.
+// Frames read from the file at a time, and the most the resampler gives back at a time.
 constexpr sf_count_t BlockFrames = 4096;
+constexpr size_t MaxResampled = 65536;
 // Chunks looked at before the sound data; a header with more is not one a recorder writes.
 constexpr int MaxChunks = 256;
 // Stream formats this decoder produces.
@@ -386,9 +387,7 @@ DecodeResult decodeClip(const QString &path, const StreamFormat &format)
         return refused(
             error == ENOENT ? u"missing"_s : u"cannot be opened: %1"_s.arg(qt_error_string(error)));
     }
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(fd.get(), &st) != 0)
         return refused(u"cannot be read: %1"_s.arg(qt_error_string(errno)));
     if (S_ISDIR(st.st_mode))
@@ -474,8 +473,10 @@ DecodeResult decodeClip(const QString &path, const StreamFormat &format)
 
     std::vector<float> in(size_t(BlockFrames) * size_t(inChannels));
     std::vector<float> mid(size_t(BlockFrames) * size_t(midChannels));
-    // Room for what one block turns into, and for the resampler's tail at the end.
-    const size_t resampledCap = size_t(std::ceil(double(BlockFrames) * ratio)) + 1024;
+    // Room for what one block turns into and for the resampler's tail, within a bound: a clip
+    // at 40 Hz becomes 9600 times as many frames at 384 kHz, handed over in parts.
+    const size_t resampledCap
+        = std::min<size_t>(size_t(std::ceil(double(BlockFrames) * ratio)) + 1024, MaxResampled);
     std::vector<float> resampled(resample ? resampledCap * size_t(midChannels) : 0);
     const auto convert = [&](const float *data, size_t frames) {
         size_t consumed = 0;
@@ -517,7 +518,7 @@ DecodeResult decodeClip(const QString &path, const StreamFormat &format)
         result.cutOff = info.frames > limitIn || sf_readf_float(sf.get(), in.data(), 1) > 0;
     } else if (sf_error(sf.get()) != SF_ERR_NO_ERROR) {
         return refused(u"damaged: %1"_s.arg(QString::fromUtf8(sf_strerror(sf.get()))));
-    } else if (framesRead < info.frames) {
+    } else if (info.frames != SF_COUNT_MAX && framesRead < info.frames) {
         return refused(u"damaged: ends before its declared length"_s);
     }
     if (out.empty())

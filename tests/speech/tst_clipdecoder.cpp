@@ -21,13 +21,15 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// Interleaved frames of a 440 Hz sine at amplitude 0.5 in the channels whose bit is set in mask.
+// Interleaved frames of a sine at amplitude 0.5 in the channels whose bit is set in mask: 440 Hz,
+// or an eighth of the rate where that is lower.
 std::vector<float> tone(int channels, int rate, double seconds, unsigned mask)
 {
     const size_t frames = size_t(std::llround(seconds * rate));
+    const double frequency = std::min(440.0, rate / 8.0);
     std::vector<float> samples(frames * size_t(channels));
     for (size_t i = 0; i < frames; ++i) {
-        const float v = 0.5f * float(std::sin(2 * std::numbers::pi * 440.0 * double(i) / rate));
+        const float v = 0.5f * float(std::sin(2 * std::numbers::pi * frequency * double(i) / rate));
         for (int c = 0; c < channels; ++c)
             samples[i * size_t(channels) + size_t(c)] = (mask >> c) & 1 ? v : 0.0f;
     }
@@ -179,20 +181,24 @@ void tst_ClipDecoder::unsafeValuesMadeSafe()
 
 void tst_ClipDecoder::streamFormats_data()
 {
+    QTest::addColumn<int>("clipRate");
     QTest::addColumn<int>("rate");
     QTest::addColumn<int>("channels");
     QTest::addColumn<QString>("problem"); // empty: the clip is made in that format
 
-    QTest::newRow("44.1 kHz mono") << 44100 << 1 << QString();
-    QTest::newRow("48 kHz stereo") << 48000 << 2 << QString();
-    QTest::newRow("96 kHz 5.1") << 96000 << 6 << QString();
-    QTest::newRow("8 kHz stereo") << 8000 << 2 << QString();
+    QTest::newRow("44.1 kHz mono") << 22050 << 44100 << 1 << QString();
+    QTest::newRow("48 kHz stereo") << 22050 << 48000 << 2 << QString();
+    QTest::newRow("96 kHz 5.1") << 22050 << 96000 << 6 << QString();
+    QTest::newRow("8 kHz stereo") << 22050 << 8000 << 2 << QString();
+    QTest::newRow("the lowest clip rate into the highest stream rate")
+        << speech::ClipMinRate << 384000 << 2 << QString();
+    QTest::newRow("384 kHz into the lowest stream rate") << 384000 << 8000 << 1 << QString();
     const QString refused = u"the output format"_s;
-    QTest::newRow("no rate") << 0 << 2 << refused;
-    QTest::newRow("negative rate") << -48000 << 2 << refused;
-    QTest::newRow("no channels") << 48000 << 0 << refused;
-    QTest::newRow("1000 channels") << 48000 << 1000 << refused;
-    QTest::newRow("10 MHz") << 10000000 << 2 << refused;
+    QTest::newRow("no rate") << 22050 << 0 << 2 << refused;
+    QTest::newRow("negative rate") << 22050 << -48000 << 2 << refused;
+    QTest::newRow("no channels") << 22050 << 48000 << 0 << refused;
+    QTest::newRow("1000 channels") << 22050 << 48000 << 1000 << refused;
+    QTest::newRow("10 MHz") << 22050 << 10000000 << 2 << refused;
 }
 
 void tst_ClipDecoder::streamFormats()
