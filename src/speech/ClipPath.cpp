@@ -30,9 +30,7 @@ constexpr int MaxFolders = 64;
 
 bool exists(const QString &path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
@@ -63,9 +61,7 @@ struct FolderStamp
 
 bool stampOf(const QString &folder, FolderStamp *stamp)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     *stamp = { st.st_dev, st.st_ino, st.st_mtim, st.st_ctim };
