@@ -17,8 +17,8 @@ namespace {
 
 // How long play() and finish() wait beyond what is still to be heard.
 constexpr qint64 GraceMs = 1000;
-// Checked clips not played within this long belong to no announcement any more.
-constexpr qint64 CheckedKeepMs = 10000;
+// Checks further apart than this belong to different announcements.
+constexpr qint64 NewListMs = 250;
 
 qint64 lengthMs(const DecodedClip &clip)
 {
@@ -142,6 +142,7 @@ void PulseOutput::play(const QString &path)
         cancelAhead();
         std::shared_ptr<const DecodedClip> clip = takeChecked(path);
         if (!clip) {
+            m_checked.clear(); // another announcement's, or none
             DecodeResult result = decode(path);
             if (!result.ok())
                 return;
@@ -172,19 +173,25 @@ bool PulseOutput::check(const QString &path, QString *why)
 {
     if (!m_ahead.isEmpty())
         cancelAhead(); // queued for an announcement that did not play it
-    if (std::exchange(m_playedSinceCheck, false))
-        m_checked.clear(); // a new announcement
-    const qint64 now = m_clock.elapsed();
-    m_checked.removeIf([now](const Checked &c) { return now - c.atMs > CheckedKeepMs; });
+    // An announcement checks its clips one right after the other: after a play, or after a
+    // pause, the checks are another announcement's.
+    if (std::exchange(m_playedSinceCheck, false) || m_clock.elapsed() - m_lastCheckMs > NewListMs) {
+        m_checked.clear();
+        m_listFailed = false;
+    }
     DecodeResult result = decode(path);
+    m_lastCheckMs = m_clock.elapsed();
     if (!result.whole()) {
         if (why)
             *why = result.ok() ? u"longer than %1 s"_s.arg(ClipLimitSeconds) : result.problem;
-        m_checked.clear(); // the announcement is not played
+        // None of this announcement plays: none of its clips is kept.
+        m_checked.clear();
+        m_listFailed = true;
         return false;
     }
-    m_checked.append(Checked{
-        path, std::make_shared<const DecodedClip>(std::move(result.clip)), m_clock.elapsed() });
+    if (!m_listFailed)
+        m_checked.append(
+            Checked{ path, std::make_shared<const DecodedClip>(std::move(result.clip)) });
     return true;
 }
 

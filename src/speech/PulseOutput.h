@@ -36,7 +36,8 @@ public:
 
     // Returns once the server has played the clip's last sample. The clips checked since the
     // last play are taken as the ones that follow, in order: they are queued behind this
-    // clip at once, so that they join with no gap.
+    // clip at once, so that they join with no gap. (So a caller that checks clips and then
+    // plays others than the first may have part of the next checked one heard.)
     void play(const QString &path) override;
     // Decodes the clip (waiting as play() does) and keeps it for the play() that follows.
     bool check(const QString &path, QString *why = nullptr) override;
@@ -55,7 +56,6 @@ private:
     {
         QString path;
         std::shared_ptr<const DecodedClip> clip;
-        qint64 atMs; // when it was checked, on m_clock
     };
     struct Ahead
     {
@@ -84,6 +84,8 @@ private:
     QList<Checked> m_checked; // checked for the announcement, not yet played, in order
     QList<Ahead> m_ahead; // handed over before their play() was called, in order
     bool m_playedSinceCheck = false;
+    qint64 m_lastCheckMs = -1'000'000; // when the last check ended, on m_clock
+    bool m_listFailed = false; // a clip of the announcement being checked failed
 };
 
 } // namespace speech

@@ -84,6 +84,8 @@ private slots:
     void initTestCase();
     void announcementIsHeardInOrderAndWhole();
     void uncheckedClipsFollowInOrder();
+    void onlyWhatIsPlayedIsHeard_data();
+    void onlyWhatIsPlayedIsHeard();
     void returnsOnceHeard_data();
     void returnsOnceHeard();
     void unplayableClipIsSkipped_data();
@@ -190,6 +192,37 @@ void tst_PlayWavSound::uncheckedClipsFollowInOrder()
         QVERIFY2(std::abs(s.durationMs - ClipMs) <= DurationToleranceMs,
             qPrintable(u"lasted %1 ms"_s.arg(s.durationMs)));
     verifyJoined(segments, UncheckedGapMs);
+}
+
+void tst_PlayWavSound::onlyWhatIsPlayedIsHeard_data()
+{
+    // Clips checked and not played (the announcement gave up, or played other clips) are
+    // never heard, and no clip is heard twice.
+    QTest::addColumn<QStringList>("before"); // checked first, "!" for a clip that fails
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<QStringList>("played");
+    QTest::newRow("an announcement that failed its check, then one that did not")
+        << QStringList{ u"a.wav"_s, u"!"_s, u"b.wav"_s } << QStringList{ u"a.wav"_s, u"b.wav"_s }
+        << QStringList{ u"a.wav"_s, u"b.wav"_s };
+    QTest::newRow("checked, then others played")
+        << QStringList() << QStringList{ u"c.wav"_s, u"d.wav"_s } << QStringList{ u"e.wav"_s };
+}
+
+void tst_PlayWavSound::onlyWhatIsPlayedIsHeard()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, checked);
+    QFETCH(QStringList, played);
+    for (const QString &clip : before)
+        QCOMPARE(m_sound->check(clipPath(clip == u"!" ? u"missing.wav"_s : clip)), clip != u"!");
+    QTest::qWait(400); // the next announcement
+    for (const QString &clip : checked)
+        QVERIFY(m_sound->check(clipPath(clip)));
+    const auto segments = record([&] {
+        for (const QString &clip : played)
+            m_window->PlayWav(clipPath(clip));
+    });
+    QCOMPARE(MonitorRecorder::clipSequence(segments, *m_voice), played);
 }
 
 void tst_PlayWavSound::returnsOnceHeard_data()
