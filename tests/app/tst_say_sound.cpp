@@ -48,6 +48,11 @@ void tst_SaySound::initTestCase()
     if (QDate::currentDate().toString(u"MM/dd"_s) == u"01/23")
         QSKIP("the birthday greeting waits for a click on 23 January");
     QVERIFY(m_dir.isValid());
+    // The clock's socket goes to a runtime folder of the test's own, not the user's.
+    const QString runtime = m_dir.filePath(u"run"_s);
+    QVERIFY(QDir().mkdir(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     m_voice = std::make_unique<ToneVoice>(m_dir.filePath(u"V"_s), speech::ClipSet(u"Ja"), 120);
     QVERIFY(m_voice->write());
     QFile ini(m_dir.filePath(u"tavi01.ini"_s));
@@ -114,7 +119,7 @@ void tst_SaySound::runningClockSpeaksOnce()
     clock.start(QStringLiteral(TAVI_BINARY), {});
     QVERIFY(clock.waitForStarted(5000));
     // Wait until the clock listens (a bare connection asks nothing of it).
-    const QString name = app::sayServerName(m_dir.path());
+    const QString name = app::sayAddress(m_dir.path(), false).socket;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             QLocalSocket probe;
