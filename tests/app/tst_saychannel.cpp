@@ -170,7 +170,7 @@ private slots:
 
 private:
     QProcess *startClock();
-    // Waits until the clock of the working folder answers; how long it took (ms), -1 never.
+    // Waits until the clock answers a request; how long it took (ms), -1 when it never did.
     qint64 waitUntilAnswering(QProcess &clock, int timeoutMs);
     QString socketPath() const { return app::sayAddress(m_work, false).socket; }
 
@@ -238,7 +238,10 @@ qint64 tst_SayChannel::waitUntilAnswering(QProcess &clock, int timeoutMs)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < timeoutMs && clock.state() != QProcess::NotRunning) {
-        if (listenerPid(socketPath()) == pid_t(clock.processId()))
+        // The socket takes connections from the moment it is made; only an answer shows
+        // that the clock has started.
+        if (listenerPid(socketPath()) == pid_t(clock.processId())
+            && app::askRunningClockToSay(socketPath(), 500) == AskResult::Acknowledged)
             return t.elapsed();
         clock.waitForFinished(10); // polls; ends early only if the clock does
     }
@@ -588,23 +591,10 @@ void tst_SayChannel::settingsFileTurningIntoAPipeNeverHoldsTheClock()
     // For ten seconds tavi01.ini keeps turning into a pipe and back, while clocks start one
     // after another (start-up reads the file). Each must start and answer; none may wait.
     const QString ini = m_work + u"/tavi01.ini"_s;
-    std::atomic<bool> stop = false;
-    std::atomic<int> swaps = 0;
-    std::thread swapper([&] {
-        const QByteArray target = QFile::encodeName(ini);
-        const QByteArray pipe = QFile::encodeName(m_dir->filePath(u"p"_s));
-        const QString file = m_dir->filePath(u"f"_s);
-        while (!stop) {
-            if (::mkfifo(pipe.constData(), 0600) == 0)
-                ::rename(pipe.constData(), target.constData());
-            QFile f(file);
-            if (f.open(QIODevice::WriteOnly) && f.write("*ClockType\r\nAnalog\r\n") > 0) {
-                f.close();
-                ::rename(QFile::encodeName(file).constData(), target.constData());
-            }
-            ++swaps;
-        }
-    });
+    const QString helper = m_dir->filePath(u"swap"_s);
+    QVERIFY(QDir().mkdir(helper));
+    oddfiles::PipeSwapper swapper(ini, "*ClockType\r\nAnalog\r\n", helper);
+    QVERIFY(swapper.ok());
     QElapsedTimer loop;
     loop.start();
     int starts = 0;
@@ -629,10 +619,8 @@ void tst_SayChannel::settingsFileTurningIntoAPipeNeverHoldsTheClock()
         delete clock;
         ++starts;
     }
-    stop = true;
-    swapper.join();
     qInfo("%d clocks started during %d swaps: slowest start %lld ms, slowest answer %lld ms",
-        starts, swaps.load(), slowestStart, slowestAnswer);
+        starts, swapper.swaps(), slowestStart, slowestAnswer);
     QVERIFY(allAnswered);
     QVERIFY(slowestAnswer < 1000);
 }

@@ -8,10 +8,12 @@
 #include <QString>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
 
 // A test that cannot get what it needs skips; under CI=true the machine is meant to allow it
@@ -106,6 +108,63 @@ inline NodeState stateOf(const QString &path)
     }
     return s;
 }
+
+// Keeps turning a name into a pipe and back into a regular file holding contents, from a
+// thread of its own, as fast as renames go: a file and a pipe made once in the helper folder
+// are linked and renamed over the name in turn. The name is a regular file when it stops.
+class PipeSwapper
+{
+public:
+    PipeSwapper(const QString &name, const QByteArray &contents, const QString &helperFolder)
+        : m_name(QFile::encodeName(name))
+        , m_file(QFile::encodeName(helperFolder + QLatin1StringView("/swap-file")))
+        , m_pipe(QFile::encodeName(helperFolder + QLatin1StringView("/swap-pipe")))
+        , m_link(QFile::encodeName(helperFolder + QLatin1StringView("/swap-link")))
+    {
+        QFile f(QFile::decodeName(m_file));
+        m_ok = f.open(QIODevice::WriteOnly) && f.write(contents) == contents.size()
+            && ::mkfifo(m_pipe.constData(), 0600) == 0;
+        f.close();
+        if (m_ok)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~PipeSwapper()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        swapIn(m_file);
+        ::unlink(m_file.constData());
+        ::unlink(m_pipe.constData());
+    }
+    PipeSwapper(const PipeSwapper &) = delete;
+    PipeSwapper &operator=(const PipeSwapper &) = delete;
+
+    bool ok() const { return m_ok; }
+    int swaps() const { return m_swaps; }
+
+private:
+    void swapIn(const QByteArray &node)
+    {
+        ::unlink(m_link.constData());
+        if (::link(node.constData(), m_link.constData()) == 0)
+            ::rename(m_link.constData(), m_name.constData());
+    }
+    void run()
+    {
+        while (!m_stop) {
+            swapIn(m_pipe);
+            swapIn(m_file);
+            ++m_swaps;
+        }
+    }
+
+    QByteArray m_name, m_file, m_pipe, m_link;
+    bool m_ok = false;
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_swaps = 0;
+    std::thread m_thread;
+};
 
 } // namespace oddfiles
 
