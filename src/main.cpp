@@ -58,20 +58,9 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    // Only the clock makes the socket's folder; "--say" uses what it finds, and speaks by
-    // itself when no clock of the user's own can be reached there.
-    const app::SayAddress sayAt = app::sayAddress(QDir::currentPath(), !say);
-    if (say) {
-        QString why = sayAt.problem;
-        // Asking a running clock needs no window system: a key binding works from anywhere.
-        if (why.isEmpty()) {
-            const app::AskResult asked = app::askRunningClockToSay(sayAt.socket, 2000, &why);
-            if (asked == app::AskResult::Acknowledged)
-                return 0;
-        }
-        if (!why.isEmpty())
-            QTextStream(stderr) << "tavi: " << why << "; speaking here instead\n";
-    }
+    // Asking a running clock needs no window system: a key binding works from anywhere.
+    if (say && app::askClockOf(QDir::currentPath()))
+        return 0;
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavi"));
@@ -90,28 +79,9 @@ int main(int argc, char *argv[])
     }
 
     WidgetMessageBoxes boxes;
-    // One clock per folder: a second would speak every announcement twice and save the same
-    // settings file. It leaves the first one alone, says so and ends before it opens.
     app::SayServer sayServer;
-    QString sayProblem = sayAt.problem;
-    if (sayProblem.isEmpty()) {
-        switch (sayServer.listen(sayAt.socket)) {
-        case app::SayServer::Listen::Listening:
-            break;
-        case app::SayServer::Listen::AlreadyRunning: {
-            const QString text = QStringLiteral("A clock is already running in this folder (%1).\n"
-                                                "\"tavi --say\" here asks that one to speak.")
-                                     .arg(QDir::currentPath());
-            QTextStream(stderr) << "tavi: " << text << Qt::endl;
-            boxes.message(QStringLiteral("TAVI"), text, MessageBoxes::Icon::Information);
-            return 1;
-        }
-        case app::SayServer::Listen::Refused:
-        case app::SayServer::Listen::Failed:
-            sayProblem = sayServer.error();
-            break;
-        }
-    }
+    if (!sayServer.start(QDir::currentPath(), boxes))
+        return 1;
     frmTAVI window(clock, sound, boxes);
     boxes.setParent(&window);
 
@@ -123,14 +93,5 @@ int main(int argc, char *argv[])
     app::TrayIcon tray(window);
 
     window.show();
-    if (!sayProblem.isEmpty()) {
-        // The clock runs, only "tavi --say" cannot reach it; the user learns why.
-        const QString text
-            = QStringLiteral("tavi --say cannot reach this clock: %1.").arg(sayProblem);
-        QTextStream(stderr) << "tavi: " << text << Qt::endl;
-        QTimer::singleShot(0, &window, [&boxes, text] {
-            boxes.message(QStringLiteral("TAVI"), text, MessageBoxes::Icon::Warning);
-        });
-    }
     return app.exec();
 }

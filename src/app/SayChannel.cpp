@@ -2,12 +2,15 @@
 // (SO_PEERCRED), the start-up check for a clock already listening. The platform's own part.
 #include "app/SayChannel.h"
 
+#include "app/MessageBoxes.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QTextStream>
 #include <QTimer>
 
 #include <cerrno>
@@ -146,6 +149,17 @@ AskResult askRunningClockToSay(const QString &socketPath, int timeoutMs, QString
     return AskResult::Refused;
 }
 
+bool askClockOf(const QString &workingFolder)
+{
+    const SayAddress at = sayAddress(workingFolder, false);
+    QString why = at.problem;
+    if (why.isEmpty() && askRunningClockToSay(at.socket, 2000, &why) == AskResult::Acknowledged)
+        return true;
+    if (!why.isEmpty())
+        QTextStream(stderr) << "tavi: " << why << "; speaking here instead" << Qt::endl;
+    return false;
+}
+
 SayServer::SayServer(Limits limits, QObject *parent)
     : QObject(parent)
     , m_limits(limits)
@@ -154,6 +168,34 @@ SayServer::SayServer(Limits limits, QObject *parent)
     // No socket options: with them the socket is made elsewhere and renamed over the path,
     // which would take a running clock's place. The private folder keeps others out.
     connect(m_server, &QLocalServer::newConnection, this, &SayServer::onConnection);
+}
+
+bool SayServer::start(const QString &workingFolder, MessageBoxes &boxes)
+{
+    const SayAddress at = sayAddress(workingFolder, true);
+    QString problem = at.problem;
+    if (problem.isEmpty()) {
+        switch (listen(at.socket)) {
+        case Listen::Listening:
+            return true;
+        case Listen::AlreadyRunning: {
+            const QString text = u"A clock is already running in this folder (%1).\n"
+                                 "\"tavi --say\" here asks that one to speak."_s.arg(workingFolder);
+            QTextStream(stderr) << "tavi: " << text << Qt::endl;
+            boxes.message(u"TAVI"_s, text, MessageBoxes::Icon::Information);
+            return false;
+        }
+        case Listen::Refused:
+        case Listen::Failed:
+            problem = m_error;
+            break;
+        }
+    }
+    const QString text = u"tavi --say cannot reach this clock: %1."_s.arg(problem);
+    QTextStream(stderr) << "tavi: " << text << Qt::endl;
+    QTimer::singleShot(
+        0, this, [&boxes, text] { boxes.message(u"TAVI"_s, text, MessageBoxes::Icon::Warning); });
+    return true;
 }
 
 SayServer::Listen SayServer::listen(const QString &socketPath)

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QString>
 
+class MessageBoxes;
 class QLocalServer;
 class QLocalSocket;
 
@@ -34,6 +35,11 @@ enum class AskResult {
 // Asks the clock behind the socket to speak; why says what was refused.
 AskResult askRunningClockToSay(const QString &socket, int timeoutMs = 2000, QString *why = nullptr);
 
+// "tavi --say": asks the clock of the working folder to speak, without making anything; true
+// once it has taken the request. Otherwise the caller speaks by itself, and what was refused
+// on the way (a folder or socket not of the user's own) has been told on standard error.
+bool askClockOf(const QString &workingFolder);
+
 class SayServer : public QObject
 {
     Q_OBJECT
@@ -59,6 +65,12 @@ public:
     {
     }
     explicit SayServer(Limits limits, QObject *parent = nullptr);
+    // The clock's start: listens for the working folder. False when a clock of the user's
+    // already answers there: the user has been told and this clock is to end (a second one
+    // would speak every announcement twice and save the same settings file). When the
+    // channel cannot be had, the clock runs without it and the user is told once the event
+    // loop runs, in a box as well as on standard error.
+    bool start(const QString &workingFolder, MessageBoxes &boxes);
     // Listens on the socket path. A socket left there by a clock that is gone is replaced;
     // one that answers is left alone. Clocks starting at the same moment take turns.
     Listen listen(const QString &socket);
