@@ -593,7 +593,10 @@ void tst_SayChannel::settingsFileTurningIntoAPipeNeverHoldsTheClock()
     const QString ini = m_work + u"/tavi01.ini"_s;
     const QString helper = m_dir->filePath(u"swap"_s);
     QVERIFY(QDir().mkdir(helper));
-    oddfiles::PipeSwapper swapper(ini, "*ClockType\r\nAnalog\r\n", helper);
+    QFile file(ini);
+    QVERIFY(file.open(QIODevice::WriteOnly) && file.write("*ClockType\r\nAnalog\r\n") > 0);
+    file.close();
+    oddfiles::PipeSwapper swapper({ ini }, helper);
     QVERIFY(swapper.ok());
     QElapsedTimer loop;
     loop.start();

@@ -198,7 +198,8 @@ void tst_SafeFile::pipeSwappedInWhileReadingIsNeverWaitedOn()
     const QString name = path(u"tavi01.ini"_s);
     const QByteArray bytes(8192, 'a');
     QVERIFY(QDir().mkdir(path(u"swap"_s)));
-    auto swapper = std::make_unique<oddfiles::PipeSwapper>(name, bytes, path(u"swap"_s));
+    QVERIFY(writeFile(name, bytes));
+    auto swapper = std::make_unique<oddfiles::PipeSwapper>(QStringList{ name }, path(u"swap"_s));
     QVERIFY(swapper->ok());
     int whole = 0;
     int refused = 0;
