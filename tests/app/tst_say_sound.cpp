@@ -1,6 +1,7 @@
 // "tavi --say", end to end through the private sound server: a running clock in the same
 // folder speaks once when asked, and with no clock running the command speaks by itself.
 #include "MonitorRecorder.h"
+#include "OddFiles.h"
 #include "SoundTest.h"
 #include "ToneVoice.h"
 #include "app/ClockTime.h"
@@ -9,6 +10,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -26,6 +28,7 @@ private slots:
     void initTestCase();
     void runningClockSpeaksOnce();
     void speaksByItselfWhenNoClockRuns();
+    void clipsTurningIntoPipesNeverHoldTheClock();
     void cleanupTestCase();
 
 private:
@@ -155,6 +158,63 @@ void tst_SaySound::speaksByItselfWhenNoClockRuns()
         300);
     QCOMPARE(exitCode, 0);
     QVERIFY2(matchesNow(heard, before, QTime::currentTime()), qPrintable(heard.join(u' ')));
+}
+
+void tst_SaySound::clipsTurningIntoPipesNeverHoldTheClock()
+{
+    // For ten seconds every clip of the voice keeps turning into a pipe and back while the
+    // clock is asked to speak again and again: it must take each request within a second.
+    // Clips that are pipes when read play as silence; once the files stay, it speaks whole.
+    QProcess clock;
+    clock.setWorkingDirectory(m_dir.path());
+    clock.setProcessEnvironment(environment());
+    clock.start(QStringLiteral(TAVI_BINARY), {});
+    QVERIFY(clock.waitForStarted(5000));
+    const QString name = app::sayAddress(m_dir.path(), false).socket;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        app::askRunningClockToSay(name, 500) == app::AskResult::Acknowledged, 10000);
+
+    QStringList clips;
+    for (const QString &clip : m_voice->clipNames())
+        clips.append(m_voice->pathOf(clip));
+    const QString helper = m_dir.filePath(u"swap"_s);
+    QVERIFY(QDir().mkdir(helper));
+    qint64 slowest = 0;
+    int asked = 0;
+    bool allTaken = true;
+    int swaps = 0;
+    {
+        oddfiles::PipeSwapper swapper(clips, helper);
+        QVERIFY(swapper.ok());
+        QElapsedTimer loop;
+        loop.start();
+        while (loop.elapsed() < 10000 && allTaken) {
+            QElapsedTimer t;
+            t.start();
+            allTaken = app::askRunningClockToSay(name, 1000) == app::AskResult::Acknowledged;
+            slowest = qMax(slowest, t.elapsed());
+            ++asked;
+            QTest::qWait(50); // lets an announcement start between requests
+        }
+        swaps = swapper.swaps();
+    }
+    qInfo("%d requests while the clips turned into pipes %d times: slowest taken in %lld ms", asked,
+        swaps, slowest);
+    QVERIFY(allTaken);
+    QVERIFY(slowest < 1000);
+    QCOMPARE(clock.state(), QProcess::Running);
+
+    QTest::qWait(3000); // the last announcement ends
+    QTime before;
+    const QStringList heard = record(
+        [&] {
+            before = QTime::currentTime();
+            QCOMPARE(app::askRunningClockToSay(name), app::AskResult::Acknowledged);
+        },
+        1500);
+    QVERIFY2(matchesNow(heard, before, QTime::currentTime()), qPrintable(heard.join(u' ')));
+    clock.terminate();
+    clock.waitForFinished(5000);
 }
 
 QTEST_MAIN(tst_SaySound)
