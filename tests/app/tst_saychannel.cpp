@@ -575,7 +575,9 @@ void tst_SayChannel::killsDuringStartUpLeaveNoFolders()
     }
     // One folder of the clock's own, holding at most the socket of the last clock killed
     // after it listened (the next clock replaces it).
-    QCOMPARE(QDir(m_run).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+    // (The sound server's client library may add a folder of its own beside it.)
+    QCOMPARE(QDir(m_run).entryList(
+                 { u"*tavi*"_s }, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList{ u"tavi"_s });
     QVERIFY(QDir(m_run + u"/tavi"_s)
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)
