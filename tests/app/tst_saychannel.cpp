@@ -163,6 +163,7 @@ private slots:
     void squattedSocketIsNeitherAskedNorTaken();
 
     void secondClockLeavesTheFirstReachable();
+    void clocksStartingTogetherLeaveOneListening();
     void squattedFolderIsRefusedAndTheUserTold();
     void idleConnectionsLeaveTheChannelWorking();
     void killsDuringStartUpLeaveNoFolders();
@@ -459,6 +460,38 @@ void tst_SayChannel::secondClockLeavesTheFirstReachable()
     QCOMPARE(listenerPid(socketPath()), pid_t(first->processId()));
     QCOMPARE(app::askRunningClockToSay(socketPath()), AskResult::Acknowledged);
     QCOMPARE(first->state(), QProcess::Running);
+}
+
+void tst_SayChannel::clocksStartingTogetherLeaveOneListening()
+{
+    // A stale socket is there to be taken over: each clock that finds it alone would remove
+    // it and make its own, so without turns one could remove another's fresh socket.
+    ::close(bindSocket(QFile::encodeName(app::sayAddress(m_work, true).socket)));
+    QList<QProcess *> clocks;
+    for (int i = 0; i < 4; ++i)
+        clocks.append(startClock());
+    int ended = 0;
+    QElapsedTimer t;
+    t.start();
+    while (ended < 3 && t.elapsed() < 30000) {
+        ended = 0;
+        for (QProcess *clock : std::as_const(clocks)) {
+            const QByteArray err = clock->readAllStandardError();
+            clock->setProperty("told", clock->property("told").toByteArray() + err);
+            ended += clock->property("told").toByteArray().contains("already running") ? 1 : 0;
+        }
+        QTest::qWait(20);
+    }
+    QCOMPARE(ended, 3);
+    const pid_t listener = listenerPid(socketPath());
+    QProcess *running = nullptr;
+    for (QProcess *clock : std::as_const(clocks)) {
+        if (!clock->property("told").toByteArray().contains("already running"))
+            running = clock;
+    }
+    QVERIFY(running);
+    QCOMPARE(listener, pid_t(running->processId()));
+    QCOMPARE(app::askRunningClockToSay(socketPath()), AskResult::Acknowledged);
 }
 
 void tst_SayChannel::squattedFolderIsRefusedAndTheUserTold()
