@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -164,6 +165,7 @@ private slots:
 
     void secondClockLeavesTheFirstReachable();
     void clocksStartingTogetherLeaveOneListening();
+    void lockHeldForeverDoesNotHoldTheStart();
     void squattedFolderIsRefusedAndTheUserTold();
     void idleConnectionsLeaveTheChannelWorking();
     void killsDuringStartUpLeaveNoFolders();
@@ -492,6 +494,20 @@ void tst_SayChannel::clocksStartingTogetherLeaveOneListening()
     QVERIFY(running);
     QCOMPARE(listener, pid_t(running->processId()));
     QCOMPARE(app::askRunningClockToSay(socketPath()), AskResult::Acknowledged);
+}
+
+void tst_SayChannel::lockHeldForeverDoesNotHoldTheStart()
+{
+    // As a clock stopped (SIGSTOP) half-way through its start would: the turn never comes.
+    const QString folder = QFileInfo(app::sayAddress(m_work, true).socket).path();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX), 0);
+    QProcess *clock = startClock();
+    const qint64 started = waitUntilAnswering(*clock, 20000);
+    ::close(fd);
+    QVERIFY(started >= 0);
+    qInfo("started in %lld ms while the lock was held", started);
 }
 
 void tst_SayChannel::squattedFolderIsRefusedAndTheUserTold()
