@@ -135,7 +135,7 @@ bool becomeNobody()
         if (c < 0)
             continue;
         [[maybe_unused]] ssize_t n = ::write(report, "c", 1);
-        n = ::write(c, "ok\n", 3);
+        n = ::send(c, "ok\n", 3, MSG_NOSIGNAL); // a probe may have gone already
         ::close(c);
     }
 }
@@ -232,7 +232,8 @@ QProcess *tst_SayChannel::startClock()
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     clock->setProcessEnvironment(env);
     clock->setWorkingDirectory(m_work);
-    clock->start(QStringLiteral(TAVI_BINARY), {});
+    // Named, since a folder without tavi01.ini would send the clock to its home folder.
+    clock->start(QStringLiteral(TAVI_BINARY), { u"--folder"_s, m_work });
     return clock;
 }
 
@@ -553,11 +554,12 @@ void tst_SayChannel::squattedFolderIsRefusedAndTheUserTold()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     say.setProcessEnvironment(env);
-    say.start(QStringLiteral(TAVI_BINARY), { u"--say"_s });
+    say.start(QStringLiteral(TAVI_BINARY), { u"--folder"_s, m_work, u"--say"_s });
     QVERIFY(say.waitForFinished(20000));
     const QByteArray sayTold = say.readAllStandardError();
     QVERIFY2(sayTold.contains("not a private"), sayTold.constData());
-    QCOMPARE(say.exitCode(), 0); // spoke by itself
+    // It goes on as with no clock (this folder has no voice, so there is nothing to hear).
+    QVERIFY2(sayTold.contains("speaking here instead"), sayTold.constData());
 
     ::fcntl(report[0], F_SETFL, O_NONBLOCK);
     QCOMPARE(::read(report[0], &c, 1), ssize_t(-1)); // the squatter was never asked
