@@ -126,9 +126,8 @@ int main(int argc, char *argv[])
         err << "tavi: " << folder.error << Qt::endl;
         return 2;
     }
-    const QString socketName = app::sayServerName(folder.path);
     // Asking a running clock needs no window system: a key binding works from anywhere.
-    if (say && app::askRunningClockToSay(socketName))
+    if (say && app::askClockOf(folder.path))
         return 0;
     if (!say && !haveDisplay()) {
         err << "tavi: there is no display to show the clock on (DISPLAY and WAYLAND_DISPLAY are "
@@ -181,16 +180,17 @@ int main(int argc, char *argv[])
     }
 
     WidgetMessageBoxes boxes;
+    app::SayServer sayServer;
+    if (!sayServer.start(folder.path, boxes))
+        return 1;
     frmTAVI window(clock, sound, boxes);
     boxes.setParent(&window);
 
-    app::SayServer sayServer;
     QObject::connect(&sayServer, &app::SayServer::sayRequested, &window, [&window] {
         // As the Time button; a request arriving while the clock speaks is already answered.
         if (!window.cmdNowTime->isHidden() && !window.isBusy())
             window.cmdNowTime_Click();
     });
-    sayServer.listen(socketName);
     app::TrayIcon tray(window);
     if (tray.showsIcon())
         window.notices().setPresenter(

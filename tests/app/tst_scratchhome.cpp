@@ -69,7 +69,7 @@ void tst_ScratchHome::everyWritablePlaceIsScratch()
 
 void tst_ScratchHome::sayChannelSocketIsScratch()
 {
-    const QString name = app::sayServerName(QDir::currentPath());
+    const QString name = app::sayAddress(QDir::currentPath(), false).socket;
     QVERIFY2(inside(name, m_home + u"/runtime"_s), qPrintable(name));
 }
 
