@@ -66,7 +66,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavi"));
     QApplication::setApplicationVersion(QStringLiteral(TAVI_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("tavi"));
+    QApplication::setDesktopFileName(QStringLiteral("org.taviclock.tavi"));
 
     SystemClock clock;
     speech::AudioSinkOutput sound;
