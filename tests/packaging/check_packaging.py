@@ -51,6 +51,47 @@ def changelog_version(source):
     return m.group(1) if m else ""
 
 
+def build_depends(source):
+    text = (source / "debian/control").read_text(encoding="utf-8").split("\n\n")[0]
+    m = re.search(r"^Build-Depends:(.*(?:\n[ \t].*)*)", text, re.M)
+    names = set()
+    for item in (m.group(1) if m else "").split(","):
+        name = re.sub(r"\(.*?\)|\[.*?\]|<.*?>", "", item).strip()
+        if name:
+            names.add(name.split(":")[0])
+    return names
+
+
+def owner(path):
+    r = run(["dpkg", "-S", str(path)])
+    return r.stdout.split(":")[0].strip() if r.returncode == 0 else None
+
+
+def needed_packages(source):
+    """The Debian packages the build needs, from what CMakeLists.txt looks for: (packages,
+    what could not be traced to a package)."""
+    cmake = (source / "CMakeLists.txt").read_text(encoding="utf-8")
+    needed, unknown = set(), []
+    for module in re.findall(r"pkg_check_modules\(\s*\w+(?:\s+(?:REQUIRED|IMPORTED_TARGET|QUIET))*"
+                             r"\s+([\w.+-]+)", cmake):
+        pcdir = run(["pkg-config", "--variable=pcfiledir", module]).stdout.strip()
+        package = owner(Path(pcdir) / (module + ".pc")) if pcdir else None
+        (needed.add(package) if package else unknown.append("pkg-config " + module))
+    for components in re.findall(r"find_package\(Qt6[^)]*COMPONENTS([^)]*)\)", cmake):
+        for component in components.split():
+            if component in ("REQUIRED", "OPTIONAL_COMPONENTS"):
+                continue
+            configs = list(Path("/usr/lib").glob("*/cmake/Qt6%s/Qt6%sConfig.cmake"
+                                                  % (component, component)))
+            package = owner(configs[0]) if configs else None
+            (needed.add(package) if package else unknown.append("Qt6 " + component))
+    for program in re.findall(r"find_program\(\s*\w+\s+(\w[\w-]*)\s*\)", cmake):
+        found = shutil.which(program)
+        package = owner(Path(found).resolve()) if found else None
+        (needed.add(package) if package else unknown.append("program " + program))
+    return needed, unknown
+
+
 def options_of(help_text):
     return sorted(set(re.findall(r"(?<![\w-])--[a-z][a-z-]*", help_text)))
 
@@ -130,6 +171,17 @@ def main():
                  releases[0].get("version") if releases else "no release")
         c.expect(bool(releases) and releases[0].find("description") is not None,
                  "release notes for this version")
+
+        # Build-Depends: each library and tool CMakeLists.txt looks for, and no other library.
+        if shutil.which("dpkg") and shutil.which("pkg-config"):
+            declared = build_depends(args.source)
+            needed, unknown = needed_packages(args.source)
+            c.expect(not unknown, "what the build looks for is installed", ", ".join(unknown))
+            c.expect(needed <= declared, "Build-Depends names what the build needs",
+                     "missing " + ", ".join(sorted(needed - declared)))
+            tools = {"debhelper-compat", "cmake", "ninja-build", "pkgconf", "pkg-config"}
+            extra = sorted(declared - needed - tools)
+            c.expect(not extra, "Build-Depends names nothing else", ", ".join(extra))
 
         # Manual pages: one for each program, rendered without a warning, naming every option
         # that the program's --help offers.
