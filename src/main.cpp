@@ -5,7 +5,7 @@
 #include "app/SayChannel.h"
 #include "app/TrayIcon.h"
 #include "app/frmTAVI.h"
-#include "speech/AudioSinkOutput.h"
+#include "speech/PulseOutput.h"
 
 #include <QApplication>
 #include <QDir>
@@ -69,7 +69,7 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("org.taviclock.tavi"));
 
     SystemClock clock;
-    speech::AudioSinkOutput sound;
+    speech::PulseOutput sound;
     if (say) {
         NoBoxes quiet;
         frmTAVI window(clock, sound, quiet);
