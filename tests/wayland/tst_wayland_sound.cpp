@@ -4,12 +4,13 @@
 // "tavi --say".
 #include "FakeMessageBoxes.h"
 #include "MonitorRecorder.h"
+#include "SoundTest.h"
 #include "ToneVoice.h"
 #include "app/Clock.h"
 #include "app/ClockTime.h"
 #include "app/SayChannel.h"
 #include "app/frmTAVI.h"
-#include "speech/AudioSinkOutput.h"
+#include "speech/PulseOutput.h"
 #include "speech/grammars/Grammar.h"
 
 #include <QApplication>
@@ -57,25 +58,19 @@ private:
     std::unique_ptr<ToneVoice> m_voice;
     QRgb m_background = 0;
     SystemClock m_clock;
-    std::optional<speech::AudioSinkOutput> m_sound;
+    std::optional<speech::PulseOutput> m_sound;
     FakeMessageBoxes m_boxes;
     QSize m_frameSize; // the window with its decoration
 };
 
 void tst_WaylandSound::initTestCase()
 {
-    const bool ci = qEnvironmentVariable("CI") == u"true";
     if (QGuiApplication::platformName() != u"wayland") {
-        if (ci)
+        if (soundtest::underCi())
             QFAIL("not a Wayland client: run through under-weston");
         QSKIP("not a Wayland client: run through under-weston");
     }
-    if (qEnvironmentVariableIsEmpty("TAVI_TEST_SINK")) {
-        if (ci)
-            QFAIL("needs the private sound server (run through scripts/test)");
-        QSKIP("needs the private sound server (run through scripts/test)");
-    }
-    QVERIFY2(MonitorRecorder::available(), "TAVI_TEST_SINK is set but parecord is missing");
+    TAVI_REQUIRE_SOUND_SERVER();
     if (QDate::currentDate().toString(u"MM/dd"_s) == u"01/23")
         QSKIP("the birthday greeting waits for a click on 23 January");
     bool ok = false;
