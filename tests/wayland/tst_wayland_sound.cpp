@@ -302,7 +302,7 @@ void tst_WaylandSound::theProgramAnswersSay()
     QVERIFY2(matchesNow(heard, before, after), qPrintable(heard.join(u' ')));
     QVERIFY2(!errors.contains("wayland"), errors.constData());
 
-    // With no clock running, "tavi --say" speaks by itself, a Wayland client for a moment.
+    // With no clock running, "tavi --say" speaks by itself, with no window.
     exitCode = -1;
     const QStringList alone = record(
         [&] {
