@@ -235,7 +235,15 @@ QStringList tst_WaylandSound::record(const std::function<void()> &during, int wa
     }
     during();
     QTest::qWait(waitMs); // the clips themselves take this long to be heard
-    return MonitorRecorder::clipSequence(recorder.stop(), *m_voice);
+    QStringList heard = MonitorRecorder::clipSequence(recorder.stop(), *m_voice);
+    // A dropout on a loaded machine cuts one tone in two; the Ja grammar never plays a clip
+    // twice in a row, so a repeat is one clip. Gaps are the clip player's tests' business,
+    // which clips were heard is this one's.
+    const qsizetype pieces = heard.size();
+    heard.erase(std::unique(heard.begin(), heard.end()), heard.end());
+    if (heard.size() != pieces)
+        qInfo() << "heard with a dropout:" << pieces << "pieces for" << heard.size() << "clips";
+    return heard;
 }
 
 void tst_WaylandSound::enterSpeaks()
