@@ -142,7 +142,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavi"));
     QApplication::setApplicationVersion(QStringLiteral(TAVI_VERSION));
-    QApplication::setDesktopFileName(QStringLiteral("tavi"));
+    QApplication::setDesktopFileName(QStringLiteral("org.taviclock.tavi"));
 
     // The folder is made ready before the window reads it: the first start writes the voices.
     QString unready;
