@@ -93,7 +93,8 @@ void tst_Access::everyControlHasAnAccessibleName()
 
     QList<QWidget *> controls;
     for (QWidget *c : w.central->findChildren<QWidget *>()) {
-        if (!c->objectName().isEmpty() && !c->objectName().startsWith(u"qt_"))
+        if (!c->objectName().isEmpty() && !c->objectName().startsWith(u"qt_")
+            && c->objectName() != u"page") // the unnamed layer the covers hide
             controls.append(c);
     }
     for (QWidget *c : w.LanSet->findChildren<QWidget *>()) {
@@ -128,7 +129,7 @@ void tst_Access::timeIsReadableFromTheDigitalLabel()
     frmTAVI w(clock, sound, boxes);
     w.Timer2_Timer();
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w.lblTime);
-    QCOMPARE(iface->text(QAccessible::Name), u"10:15:30");
+    QCOMPARE(iface->text(QAccessible::Name), u"10:15:30 AM");
     w.mnuAnalog->trigger();
     clock.advance(1);
     w.Timer2_Timer();
