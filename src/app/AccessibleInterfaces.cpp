@@ -8,6 +8,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QPushButton>
@@ -259,6 +260,155 @@ private:
     }
 };
 
+// A single-line text field, as Qt presents one but for its text attributes. Qt 6.4 answers
+// every attribute question of a line edit with an empty run, start = end = the offset asked
+// for; a screen reader that joins the runs to find the text's language (Orca) ends up one
+// character short, and reads "07:3 selected" for a whole "07:30". Here the one run spans the
+// whole text, as a field without attributes has it.
+class LineEditInterface final : public QAccessibleWidget,
+                                public QAccessibleTextInterface,
+                                public QAccessibleEditableTextInterface
+{
+public:
+    explicit LineEditInterface(QLineEdit *edit)
+        : QAccessibleWidget(edit, QAccessible::EditableText)
+    {
+        addControllingSignal(u"textChanged(const QString&)"_s);
+        addControllingSignal(u"returnPressed()"_s);
+    }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface *>(this);
+        if (t == QAccessible::EditableTextInterface)
+            return static_cast<QAccessibleEditableTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        QString s;
+        if (t == QAccessible::Value)
+            s = shownText();
+        if (s.isEmpty())
+            s = QAccessibleWidget::text(t);
+        if (s.isEmpty() && t == QAccessible::Description)
+            s = edit()->placeholderText();
+        return s;
+    }
+
+    void setText(QAccessible::Text t, const QString &text) override
+    {
+        if (t == QAccessible::Value && !edit()->isReadOnly())
+            edit()->setText(text);
+        else
+            QAccessibleWidget::setText(t, text);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s = QAccessibleWidget::state();
+        s.editable = !edit()->isReadOnly();
+        s.readOnly = edit()->isReadOnly();
+        s.selectableText = true;
+        s.passwordEdit = edit()->echoMode() != QLineEdit::Normal;
+        return s;
+    }
+
+    // text
+    void selection(int index, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (index != 0 || !edit()->hasSelectedText())
+            return;
+        *startOffset = int(edit()->selectionStart());
+        *endOffset = *startOffset + int(edit()->selectedText().size());
+    }
+    int selectionCount() const override { return edit()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override
+    {
+        setSelection(0, startOffset, endOffset);
+    }
+    void removeSelection(int index) override
+    {
+        if (index == 0)
+            edit()->deselect();
+    }
+    void setSelection(int index, int startOffset, int endOffset) override
+    {
+        if (index == 0)
+            edit()->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return int(edit()->cursorPosition()); }
+    void setCursorPosition(int position) override { edit()->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString all = shownText();
+        startOffset = qBound(0, startOffset, int(all.size()));
+        endOffset
+            = endOffset < 0 ? int(all.size()) : qBound(startOffset, endOffset, int(all.size()));
+        return all.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(shownText().size()); }
+    QRect characterRect(int offset) const override
+    {
+        // Left-aligned text from the inner edge, as the clock's fields have it; scrolling of
+        // a text longer than its field is not followed.
+        const QString all = shownText();
+        const QFontMetrics metrics = edit()->fontMetrics();
+        const QRect inner = edit()->contentsRect().marginsRemoved(edit()->textMargins());
+        const int x = inner.left() + 2 + metrics.horizontalAdvance(all.left(offset));
+        const int w = offset < all.size() ? metrics.horizontalAdvance(all.at(offset)) : 1;
+        const QRect local(x, inner.center().y() - metrics.height() / 2, w, metrics.height());
+        return QRect(edit()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint &point) const override
+    {
+        return int(edit()->cursorPositionAt(edit()->mapFromGlobal(point)));
+    }
+    void scrollToSubstring(int startIndex, int) override { edit()->setCursorPosition(startIndex); }
+    QString attributes(int offset, int *startOffset, int *endOffset) const override
+    {
+        Q_UNUSED(offset);
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return QString();
+    }
+
+    // editable text
+    void deleteText(int startOffset, int endOffset) override
+    {
+        replaceText(startOffset, endOffset, QString());
+    }
+    void insertText(int offset, const QString &text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString &text) override
+    {
+        if (edit()->isReadOnly())
+            return;
+        QString all = edit()->text();
+        startOffset = qBound(0, startOffset, int(all.size()));
+        endOffset = qBound(startOffset, endOffset, int(all.size()));
+        all.replace(startOffset, endOffset - startOffset, text);
+        edit()->setText(all);
+    }
+
+private:
+    QLineEdit *edit() const { return static_cast<QLineEdit *>(widget()); }
+    // What the field shows: its text, or one mark per character where it hides the text.
+    QString shownText() const
+    {
+        switch (edit()->echoMode()) {
+        case QLineEdit::Normal:
+            return edit()->text();
+        case QLineEdit::NoEcho:
+            return QString();
+        default:
+            return QString(edit()->text().size(), u'*');
+        }
+    }
+};
+
 QAccessibleInterface *clockInterfaces(const QString &className, QObject *object)
 {
     if (!object || !object->isWidgetType())
@@ -269,6 +419,8 @@ QAccessibleInterface *clockInterfaces(const QString &className, QObject *object)
         return new FaceInterface(static_cast<display::AnalogFace *>(object));
     if (className == u"QComboBox")
         return new ListInterface(static_cast<QComboBox *>(object));
+    if (className == u"QLineEdit" && object->objectName() != u"qt_spinbox_lineedit")
+        return new LineEditInterface(static_cast<QLineEdit *>(object));
     if (className == u"QPushButton")
         return new ButtonInterface(static_cast<QPushButton *>(object));
     return nullptr;

@@ -24,6 +24,23 @@ void FocusKeeper::coverWhileShown(QWidget *cover, QWidget *first, QWidget *retur
 {
     m_shownCovers.insert(cover, ShownCover{ first, returnTo });
     cover->installEventFilter(this);
+    if (cover->isHidden())
+        setReachable(cover, false);
+}
+
+void FocusKeeper::setReachable(QWidget *root, bool reachable)
+{
+    for (QWidget *w : root->findChildren<QWidget *>()) {
+        if (!reachable && w->focusPolicy() != Qt::NoFocus && !m_policies.contains(w)) {
+            m_policies.insert(w, w->focusPolicy());
+            w->setFocusPolicy(Qt::NoFocus);
+        } else if (reachable) {
+            if (const auto policy = m_policies.constFind(w); policy != m_policies.cend()) {
+                w->setFocusPolicy(*policy);
+                m_policies.erase(policy);
+            }
+        }
+    }
 }
 
 bool FocusKeeper::canTakeFocus(const QWidget *w)
@@ -49,6 +66,8 @@ void FocusKeeper::beginCover(QWidget *cover, QWidget *focusTarget)
     else if (m_pending)
         m_before.insert(cover, m_pending.data());
     m_activeCovers.insert(cover);
+    setReachable(cover, true);
+    setReachable(m_page, false);
     if (focusTarget)
         focusTarget->setFocus(Qt::TabFocusReason);
     // Hidden only now, with the focus out of it: Qt would hand the focus on otherwise.
@@ -63,6 +82,9 @@ void FocusKeeper::endCover(QWidget *cover, QWidget *returnTo)
         return;
     QWidget *focus = m_page->window()->focusWidget();
     const bool focusWasInCover = !focus || focus == cover || cover->isAncestorOf(focus);
+    setReachable(m_page, true);
+    if (m_shownCovers.contains(cover))
+        setReachable(cover, false);
     m_page->show();
     if (!focusWasInCover)
         return;

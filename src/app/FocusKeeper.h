@@ -46,6 +46,9 @@ private:
         QWidget *first = nullptr;
         QWidget *returnTo = nullptr;
     };
+    // A hidden or covered control is not focusable either: Tab skips it and a screen reader
+    // does not offer it. Its own focus policy comes back when it is reachable again.
+    void setReachable(QWidget *root, bool reachable);
     void beginCover(QWidget *cover, QWidget *focusTarget);
     void endCover(QWidget *cover, QWidget *returnTo);
     static bool canTakeFocus(const QWidget *w);
@@ -56,6 +59,7 @@ private:
     QSet<QWidget *> m_activeCovers;
     QHash<QWidget *, QPointer<QWidget>> m_before; // focus before each cover came
     QPointer<QWidget> m_pending; // where the focus goes once it is shown
+    QHash<QWidget *, Qt::FocusPolicy> m_policies; // of the controls made unreachable
 };
 
 } // namespace app

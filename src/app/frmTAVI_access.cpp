@@ -249,9 +249,9 @@ void frmTAVI::setupAccessibility()
     describe(cmdTest, u"Replay"_s);
     describe(cmdOpen, u"Open"_s);
 
-    // Labels that name a list or a check box are tied to it.
-    lblTimeInterval->setBuddy(cmbTimeInt);
-    lblTimeSchedule->setBuddy(Combo1[0]);
+    // The label beside the alarm check box names it. The interval and schedule labels are not
+    // tied to their lists: their captions are state, and a screen reader would read them in
+    // place of the lists' names.
     Label1->setBuddy(chkAlarmOn);
 
     // Access keys: one letter each, none twice in the window. Only captions nothing reads
@@ -294,8 +294,10 @@ void frmTAVI::setupAccessibility()
 
     // F10 opens the menu bar's first menu.
     auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
-    connect(f10, &QShortcut::activated, this,
-        [this] { menuBar()->setActiveAction(mnuFile->menuAction()); });
+    connect(f10, &QShortcut::activated, this, [this] {
+        menuBar()->setActiveAction(mnuFile->menuAction());
+        mnuFile->setActiveAction(mnuFile->actions().value(0));
+    });
 
     // The labels and the face that act on a click act on Space or Enter too.
     for (ClickableLabel *l : { lblTime, lblAlarmTime, lblTimeSchedule, lblTimeInterval })
