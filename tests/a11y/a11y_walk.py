@@ -355,9 +355,9 @@ WALK = [
     ("Space: start end", ["space"], 1.2, None, []),
     ("Tab: Time", ["Tab"], 1.2, [r"Time push button"], []),
     ("10 s on Time", [], 10, None, []),
-    ("F10: File menu", ["F10"], 1.5, [r"Language Set"], []),
-    ("Escape: back", ["Escape", "Escape"], 3, [r"Time push button"], []),
     ("Alt+S: Setting menu", ["alt+s"], 2.5, [r"Time Announce Interval"], []),
+    ("Escape: back", ["Escape", "Escape"], 3, [r"Time push button"], []),
+    ("F10: File menu", ["F10"], 1.5, [r"Language Set"], []),
     ("Escape: back again", ["Escape", "Escape"], 3, [r"Time push button"], []),
     ("Shift+Tab x5: the time", ["shift+Tab"] * 5, 1.5, [TIME + " push button"], []),
     ("10 s on the time", [], 10, None, []),
@@ -394,8 +394,8 @@ def step(label, keys=(), pause=1.2):
 focus_window(r".+\(\w+\)$")
 for label, keys, pause, _, _ in WALK:
     step(label, keys, pause)
-step("Alt+F: File menu", ["alt+f"], 2.5)
-step("L: the dialog", ["l"], 1)
+step("F10: File menu again", ["F10"], 2)
+step("Enter: the dialog", ["Return"], 1)
 focus_window("^Language Setting$")
 time.sleep(2)
 for i in range(len(DIALOG)):
@@ -452,7 +452,7 @@ for (label, _, _, required, forbidden), (_, t0) in zip(WALK, steps):
 
 # Orca may still be speaking one stop when the next Tab comes: the dialog's stops are found in
 # order in all it said there, every one with its name and role.
-dialog_text = " | ".join(u for label, _ in steps if label.startswith(("L: the dialog", "dialog"))
+dialog_text = " | ".join(u for label, _ in steps if label.startswith(("Enter: the dialog", "dialog"))
                          for u in said[label])
 position = 0
 for n, pattern in enumerate(DIALOG + DIALOG[:1]):
