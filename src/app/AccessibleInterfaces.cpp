@@ -351,6 +351,70 @@ public:
         return all.mid(startOffset, endOffset - startOffset);
     }
     int characterCount() const override { return int(shownText().size()); }
+    // Qt's own answer to "the character at the end of the text" never comes back (the clock
+    // stops answering its screen reader); the end of the text and every boundary are answered
+    // here, words and sentences by Qt from offsets inside the text.
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+        int *endOffset) const override
+    {
+        const QString all = shownText();
+        const int n = int(all.size());
+        *startOffset = *endOffset = -1;
+        if (offset < 0 || offset > n)
+            return QString();
+        switch (boundary) {
+        case QAccessible::CharBoundary:
+            *startOffset = offset;
+            *endOffset = qMin(offset + 1, n);
+            return all.mid(offset, *endOffset - offset);
+        case QAccessible::LineBoundary:
+        case QAccessible::ParagraphBoundary:
+        case QAccessible::NoBoundary:
+            *startOffset = 0;
+            *endOffset = n;
+            return all;
+        default:
+            if (n == 0) {
+                *startOffset = *endOffset = 0;
+                return QString();
+            }
+            return QAccessibleTextInterface::textAtOffset(
+                qMin(offset, n - 1), boundary, startOffset, endOffset);
+        }
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+        int *endOffset) const override
+    {
+        const int n = characterCount();
+        *startOffset = *endOffset = -1;
+        if (offset <= 0 || offset > n)
+            return QString();
+        if (boundary == QAccessible::CharBoundary)
+            return textAtOffset(offset - 1, boundary, startOffset, endOffset);
+        if (boundary == QAccessible::LineBoundary || boundary == QAccessible::ParagraphBoundary
+            || boundary == QAccessible::NoBoundary)
+            return QString(); // one line: nothing before it
+        return QAccessibleTextInterface::textBeforeOffset(
+            qMin(offset, n - 1), boundary, startOffset, endOffset);
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+        int *endOffset) const override
+    {
+        const int n = characterCount();
+        *startOffset = *endOffset = -1;
+        if (offset < 0 || offset >= n - 1) {
+            *startOffset = *endOffset = n;
+            return QString();
+        }
+        if (boundary == QAccessible::CharBoundary)
+            return textAtOffset(offset + 1, boundary, startOffset, endOffset);
+        if (boundary == QAccessible::LineBoundary || boundary == QAccessible::ParagraphBoundary
+            || boundary == QAccessible::NoBoundary) {
+            *startOffset = *endOffset = n;
+            return QString(); // one line: nothing after it
+        }
+        return QAccessibleTextInterface::textAfterOffset(offset, boundary, startOffset, endOffset);
+    }
     QRect characterRect(int offset) const override
     {
         // Left-aligned text from the inner edge, as the clock's fields have it; scrolling of

@@ -386,7 +386,13 @@ steps = []
 def step(label, keys=(), pause=1.2):
     steps.append((label, time.time()))
     for k in keys:
-        subprocess.run(["xdotool", "key", "--clearmodifiers", k], check=True)
+        if k.startswith("alt+"):
+            # Held as a person holds it: Alt down, the letter, Alt up.
+            for action in (["keydown", "Alt_L"], ["key", k[4:]], ["keyup", "Alt_L"]):
+                subprocess.run(["xdotool"] + action, check=True)
+                time.sleep(0.3)
+        else:
+            subprocess.run(["xdotool", "key", "--clearmodifiers", k], check=True)
         time.sleep(0.15)
     time.sleep(pause)
 
@@ -395,11 +401,11 @@ focus_window(r".+\(\w+\)$")
 for label, keys, pause, _, _ in WALK:
     step(label, keys, pause)
 step("F10: File menu again", ["F10"], 2)
-step("Enter: the dialog", ["Return"], 1)
+step("Enter: the dialog", ["Return"], 1.5)
 focus_window("^Language Setting$")
-time.sleep(2)
+time.sleep(2.5)
 for i in range(len(DIALOG)):
-    step("dialog Tab %d" % (i + 1), ["Tab"], 0.7)
+    step("dialog Tab %d" % (i + 1), ["Tab"], 1.0)
 step("Escape hides the dialog", ["Escape"], 1.5)
 steps.append(("end", time.time()))
 

@@ -12,6 +12,7 @@
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
+#include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,6 +74,7 @@ private slots:
     void alarmStopGivesTheFocusBack();
     void actingLabelsAndFacePressThroughTheirAction();
     void listsAreNamedNotByTheirText();
+    void textFieldsReadWhole();
     void stopButtonsOutsideAreHidden();
     void accessKeysAreUnique();
     void trayTimeSpeaks();
@@ -447,6 +449,40 @@ void tst_Access::listsAreNamedNotByTheirText()
         = QAccessible::queryAccessibleInterface(w.chkAlarmOn)->relations(QAccessible::Label);
     QVERIFY(std::any_of(labels.begin(), labels.end(),
         [&](const auto &r) { return r.first->object() == w.Label1; }));
+}
+
+void tst_Access::textFieldsReadWhole()
+{
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
+    w.txtAlarmTime->setText(u"07:30"_s);
+    w.txtAlarmTime->selectAll();
+    QAccessibleTextInterface *text
+        = QAccessible::queryAccessibleInterface(w.txtAlarmTime)->textInterface();
+    QVERIFY(text);
+    int start = -1, end = -1;
+    // One attribute run over the whole text, wherever it is asked (Qt's own: an empty run at
+    // each offset, which a screen reader joins to one character short).
+    for (int offset = 0; offset < 5; ++offset) {
+        text->attributes(offset, &start, &end);
+        QCOMPARE(start, 0);
+        QCOMPARE(end, 5);
+    }
+    text->selection(0, &start, &end);
+    QCOMPARE(text->text(start, end), u"07:30");
+    // The end of the text answers (Qt's own answer never came back).
+    QCOMPARE(text->textAtOffset(5, QAccessible::CharBoundary, &start, &end), QString());
+    QCOMPARE(start, 5);
+    QCOMPARE(text->textAtOffset(4, QAccessible::CharBoundary, &start, &end), u"0");
+    QCOMPARE(text->textAtOffset(5, QAccessible::LineBoundary, &start, &end), u"07:30");
+    QCOMPARE(text->textAtOffset(5, QAccessible::WordBoundary, &start, &end), u"30");
+    QCOMPARE(text->textBeforeOffset(5, QAccessible::CharBoundary, &start, &end), u"0");
+    QCOMPARE(text->textAfterOffset(4, QAccessible::CharBoundary, &start, &end), QString());
+    QCOMPARE(text->textAfterOffset(0, QAccessible::CharBoundary, &start, &end), u"7");
+    // The lists' fields and the dialog's folder fields are the same kind.
+    QVERIFY(QAccessible::queryAccessibleInterface(w.LanSet->txtLanFolder[0])->textInterface());
+    QVERIFY(QAccessible::queryAccessibleInterface(w.cmbTimeInt->lineEdit())->textInterface());
+    QVERIFY(QAccessible::queryAccessibleInterface(w.txtAlarmTime)->editableTextInterface());
 }
 
 void tst_Access::stopButtonsOutsideAreHidden()
