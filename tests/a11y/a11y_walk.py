@@ -405,7 +405,7 @@ step("Enter: the dialog", ["Return"], 1.5)
 focus_window("^Language Setting$")
 time.sleep(2.5)
 for i in range(len(DIALOG)):
-    step("dialog Tab %d" % (i + 1), ["Tab"], 1.0)
+    step("dialog Tab %d" % (i + 1), ["Tab"], 1.8)
 step("Escape hides the dialog", ["Escape"], 1.5)
 steps.append(("end", time.time()))
 

@@ -67,6 +67,7 @@ private slots:
     void windowOpensWithEnterSpeaking();
     void alarmStopTakesFocusAndEscapeStopsTheAlarm();
     void enterThenXLeavesTheInterval();
+    void focusReturnsAfterTheDialog();
     void focusStaysOnTheTimeDisplayAcrossModes();
     void alarmFrameHoldsTheFocus();
     void alarmFrameKeys_data();
@@ -275,6 +276,25 @@ void tst_Access::enterThenXLeavesTheInterval()
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
     QVERIFY(w.IntervalMin != minutes);
     QCOMPARE(w.cmbTimeInt->currentText(), w.cmbTimeInt->lineEdit()->text());
+}
+
+void tst_Access::focusReturnsAfterTheDialog()
+{
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget(), w.cmdNowTime);
+    const QString interval = w.cmbTimeInt->currentText();
+    const int16_t minutes = w.IntervalMin;
+    w.mnuLangSet->trigger();
+    QVERIFY(QTest::qWaitForWindowActive(w.LanSet));
+    QTest::keyClick(w.LanSet->cmdOK, Qt::Key_Space);
+    QVERIFY(w.LanSet->isHidden());
+    QTRY_VERIFY(w.isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), w.cmdNowTime);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    QCOMPARE(w.IntervalMin, minutes);
+    QCOMPARE(w.cmbTimeInt->currentText(), interval);
 }
 
 void tst_Access::focusStaysOnTheTimeDisplayAcrossModes()
