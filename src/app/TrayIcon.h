@@ -30,6 +30,10 @@ public:
     QString toolTip() const { return m_toolTip; }
     // Called by the clock once a minute and when the alarm state changes.
     void refresh();
+    // Whether the desktop has a tray and the icon is in it.
+    bool showsIcon() const { return m_icon != nullptr; }
+    // A message from the icon, which the desktop shows and a screen reader reads.
+    void showMessage(const QString &title, const QString &text);
 
 private:
     frmTAVI &m_window;

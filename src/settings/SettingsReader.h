@@ -1,6 +1,8 @@
 // The reader of tavi01.ini: bytes in, records (key, value, tail) out, one line at a time.
 #pragma once
 
+#include "settings/TextDecoding.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -51,9 +53,11 @@ public:
     bool full() const { return m_records >= m_maxRecords; }
 
 private:
+    void split(QByteArrayView bytes);
     void appendToLine(QByteArrayView bytes);
     void endLine();
 
+    FileTextTranscoder m_text;
     Sink m_sink;
     qsizetype m_maxLineBytes;
     qsizetype m_maxRecords;

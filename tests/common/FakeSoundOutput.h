@@ -3,6 +3,7 @@
 
 #include "speech/SoundOutput.h"
 
+#include <QHash>
 #include <QStringList>
 #include <functional>
 
@@ -15,10 +16,27 @@ public:
         if (onPlay)
             onPlay(path); // a test may let time pass or fire timers "during" the clip
     }
+    bool check(const QString &path, QString *why) override
+    {
+        checked.append(path);
+        const auto bad = unplayable.constFind(path);
+        if (bad == unplayable.cend())
+            return true;
+        if (why)
+            *why = bad.value();
+        return false;
+    }
     void prepare() override { ++prepared; }
-    void clear() { played.clear(); }
+    void clear()
+    {
+        played.clear();
+        checked.clear();
+    }
 
     QStringList played;
+    QStringList checked;
+    // Paths check() finds unplayable, with the reason it gives ("no such file").
+    QHash<QString, QString> unplayable;
     int prepared = 0;
     std::function<void(const QString &)> onPlay;
 };
