@@ -1,6 +1,7 @@
 // Click, Space and Enter on a label.
 #include "app/ClickableLabel.h"
 
+#include <QAccessible>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -11,6 +12,30 @@ void ClickableLabel::setActivatable(bool on)
 {
     m_activatable = on;
     setFocusPolicy(on ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void ClickableLabel::setNameSource(std::function<QString()> source)
+{
+    m_nameSource = std::move(source);
+}
+
+QString ClickableLabel::spokenName() const
+{
+    if (m_nameSource)
+        return m_nameSource();
+    return accessibleName().isEmpty() ? text() : accessibleName();
+}
+
+void ClickableLabel::focusInEvent(QFocusEvent *event)
+{
+    // A name from a source changes without notice (the time, every second, would otherwise
+    // be read out each time): a screen reader is told of it once, as the focus arrives and
+    // before it reads the label.
+    if (m_nameSource) {
+        QAccessibleEvent changed(this, QAccessible::NameChanged);
+        QAccessible::updateAccessibility(&changed);
+    }
+    QLabel::focusInEvent(event);
 }
 
 static bool isActivationKey(const QKeyEvent *event)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QLabel>
+#include <functional>
 
 class ClickableLabel : public QLabel
 {
@@ -12,6 +13,14 @@ public:
     using QLabel::QLabel;
     void setActivatable(bool on);
     bool isActivatable() const { return m_activatable; }
+    // What a screen reader reads as the label's name, asked when it reads it: the accessible
+    // name, else the caption; a name source replaces both (the time with its AM/PM).
+    void setNameSource(std::function<QString()> source);
+    QString spokenName() const;
+
+public slots:
+    // The label's action, as a click runs it.
+    void click() { emit clicked(); }
 
 signals:
     void clicked();
@@ -20,8 +29,10 @@ protected:
     bool event(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     bool m_activatable = false;
+    std::function<QString()> m_nameSource;
 };

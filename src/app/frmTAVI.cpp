@@ -2,6 +2,7 @@
 // End, End(Save Setting) and Info.
 #include "app/frmTAVI.h"
 
+#include "app/AccessibleInterfaces.h"
 #include "app/ClickableLabel.h"
 #include "app/Clock.h"
 #include "app/ClockTime.h"
@@ -93,6 +94,7 @@ frmTAVI::frmTAVI(Clock &clock, SoundOutput &sound, MessageBoxes &boxes, QWidget 
     , m_sound(sound)
     , m_boxes(boxes)
 {
+    app::installAccessibleInterfaces(); // before the first widget asks for its interface
     setObjectName(u"frmTAVI"_s);
     setFont(app::uiFace()); // the same face on every desktop
     m_notices = new app::Notices(this);

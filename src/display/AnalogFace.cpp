@@ -3,6 +3,7 @@
 
 #include "app/Twips.h"
 
+#include <QAccessible>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -66,6 +67,20 @@ void AnalogFace::paintEvent(QPaintEvent *event)
         circle(Shape2[i]);
     hand(Line1[2]);
     circle(Shape2[4]);
+}
+
+QString AnalogFace::spokenName() const
+{
+    const QString name
+        = accessibleName().isEmpty() ? QStringLiteral("Analog clock") : accessibleName();
+    return m_timeText.isEmpty() ? name : name + QStringLiteral(", ") + m_timeText;
+}
+
+void AnalogFace::focusInEvent(QFocusEvent *event)
+{
+    QAccessibleEvent changed(this, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&changed);
+    QFrame::focusInEvent(event);
 }
 
 void AnalogFace::mouseReleaseEvent(QMouseEvent *event)

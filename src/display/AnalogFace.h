@@ -23,12 +23,22 @@ public:
     // border, unrounded, so the hands turn smoothly.
     QPointF toPixels(double x, double y) const;
 
+    // The time the hands show ("11:43:05 AM"), for a screen reader; it changes without notice,
+    // so that the ticking face is not read out every second, and is announced once as the
+    // focus arrives.
+    void setTimeText(const QString &text) { m_timeText = text; }
+    QString spokenName() const;
+
 signals:
     void clicked();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+
+private:
+    QString m_timeText;
 };
 
 } // namespace display

@@ -42,8 +42,7 @@ void frmTAVI::DrawAnalogClock(const QString &timeString)
         Picture1->Line1[i].Y2 = hands->ends[i].y();
     }
     // A screen reader reads the face's time from its name.
-    Picture1->setAccessibleName(
-        QStringLiteral("Analog clock, %1 %2").arg(timeString.mid(3), timeString.left(2)));
+    Picture1->setTimeText(QStringLiteral("%1 %2").arg(timeString.mid(3), timeString.left(2)));
     Picture1->update();
 }
 

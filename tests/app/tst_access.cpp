@@ -11,12 +11,15 @@
 #include "voices/frmLanSet.h"
 
 #include <QAccessible>
+#include <QAccessibleActionInterface>
+#include <QAccessibleTextInterface>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
@@ -24,6 +27,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -62,6 +66,18 @@ private slots:
     void enterElsewherePressesTheTimeButton();
     void windowOpensWithEnterSpeaking();
     void alarmStopTakesFocusAndEscapeStopsTheAlarm();
+    void enterThenXLeavesTheInterval();
+    void focusReturnsAfterTheDialog();
+    void focusStaysOnTheTimeDisplayAcrossModes();
+    void alarmFrameHoldsTheFocus();
+    void alarmFrameKeys_data();
+    void alarmFrameKeys();
+    void alarmStopGivesTheFocusBack();
+    void actingLabelsAndFacePressThroughTheirAction();
+    void listsAreNamedNotByTheirText();
+    void textFieldsReadWhole();
+    void stopButtonsOutsideAreHidden();
+    void accessKeysAreUnique();
     void trayTimeSpeaks();
     void trayToolTip_data();
     void trayToolTip();
@@ -93,7 +109,8 @@ void tst_Access::everyControlHasAnAccessibleName()
 
     QList<QWidget *> controls;
     for (QWidget *c : w.central->findChildren<QWidget *>()) {
-        if (!c->objectName().isEmpty() && !c->objectName().startsWith(u"qt_"))
+        if (!c->objectName().isEmpty() && !c->objectName().startsWith(u"qt_")
+            && c->objectName() != u"page") // the unnamed layer the covers hide
             controls.append(c);
     }
     for (QWidget *c : w.LanSet->findChildren<QWidget *>()) {
@@ -128,7 +145,7 @@ void tst_Access::timeIsReadableFromTheDigitalLabel()
     frmTAVI w(clock, sound, boxes);
     w.Timer2_Timer();
     QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w.lblTime);
-    QCOMPARE(iface->text(QAccessible::Name), u"10:15:30");
+    QCOMPARE(iface->text(QAccessible::Name), u"10:15:30 AM");
     w.mnuAnalog->trigger();
     clock.advance(1);
     w.Timer2_Timer();
@@ -233,6 +250,316 @@ void tst_Access::alarmStopTakesFocusAndEscapeStopsTheAlarm()
     QVERIFY(!w.tmrAlarmInt->isActive());
     QVERIFY(w.cmdAlarmStop->isHidden());
     QCOMPARE(w.AlarmCount, int16_t(0));
+}
+
+void tst_Access::enterThenXLeavesTheInterval()
+{
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.mnuInterval_Click(4); // 5min
+    const QString text = w.cmbTimeInt->currentText();
+    const int16_t minutes = w.IntervalMin;
+    QCOMPARE(QApplication::focusWidget(), w.cmdNowTime);
+    // The Time button hides while it speaks; the focus waits for it instead of moving on to
+    // the interval list with its text selected.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(c.sound.played.value(0), u"V\\07h.wav");
+    QCOMPARE(QApplication::focusWidget(), w.cmdNowTime);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    QCOMPARE(w.cmbTimeInt->currentText(), text);
+    QCOMPARE(w.IntervalMin, minutes);
+    QVERIFY(w.mnu5Min->isChecked());
+    // The lists stay editable for a user who goes there on purpose.
+    w.cmbTimeInt->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QVERIFY(w.IntervalMin != minutes);
+    QCOMPARE(w.cmbTimeInt->currentText(), w.cmbTimeInt->lineEdit()->text());
+}
+
+void tst_Access::focusReturnsAfterTheDialog()
+{
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QCOMPARE(QApplication::focusWidget(), w.cmdNowTime);
+    const QString interval = w.cmbTimeInt->currentText();
+    const int16_t minutes = w.IntervalMin;
+    w.mnuLangSet->trigger();
+    QVERIFY(QTest::qWaitForWindowActive(w.LanSet));
+    QTest::keyClick(w.LanSet->cmdOK, Qt::Key_Space);
+    QVERIFY(w.LanSet->isHidden());
+    QTRY_VERIFY(w.isActiveWindow());
+    QCOMPARE(QApplication::focusWidget(), w.cmdNowTime);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+    QCOMPARE(w.IntervalMin, minutes);
+    QCOMPARE(w.cmbTimeInt->currentText(), interval);
+}
+
+void tst_Access::focusStaysOnTheTimeDisplayAcrossModes()
+{
+    ShownClock c(QTime(11, 43, 4));
+    frmTAVI &w = c.w;
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.Timer2_Timer();
+    w.lblTime->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.lblTime, Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), w.Picture1);
+    QVERIFY(QAccessible::queryAccessibleInterface(w.Picture1)
+                ->text(QAccessible::Name)
+                .endsWith(u"11:43:04 AM"));
+    c.clock.advance(2); // no tick meanwhile: the time shown again is read now
+    QTest::keyClick(w.Picture1, Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), w.lblTime);
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(w.lblTime)->text(QAccessible::Name), u"11:43:06 AM");
+    QCOMPARE(w.lblTime->text(), u"11:43:06");
+}
+
+void tst_Access::alarmFrameHoldsTheFocus()
+{
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.lblAlarmTime->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(w.lblAlarmTime, Qt::Key_Space);
+    QVERIFY(!w.fraAlarmSet->isHidden());
+    QCOMPARE(QApplication::focusWidget(), w.txtAlarmTime);
+    // What the frame covers is neither shown nor reachable.
+    for (QWidget *covered : std::initializer_list<QWidget *>{
+             w.cmdNowTime, w.lblAlarmTime, w.cmbLanguage, w.Combo1[0], w.lblTime }) {
+        QVERIFY2(!covered->isVisible(), qPrintable(covered->objectName()));
+        QCOMPARE(covered->focusPolicy(), Qt::NoFocus);
+    }
+    const QList<QWidget *> inside{ w.chkAlarmOn, w.cmdAlrmOK, w.cmdAlarmCancel, w.cmdAlarmTime,
+        w.txtAlarmTime };
+    for (QWidget *next : inside) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), next);
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QVERIFY(w.fraAlarmSet->isHidden());
+    QCOMPARE(QApplication::focusWidget(), w.lblAlarmTime);
+    QVERIFY(w.Timer2->isActive());
+    QVERIFY(w.cmdNowTime->isVisible());
+    QVERIFY(w.cmdNowTime->focusPolicy() != Qt::NoFocus);
+    QCOMPARE(w.txtAlarmTime->focusPolicy(), Qt::NoFocus); // hidden with its frame
+    // Opened from the menu, too.
+    w.cmdNowTime->setFocus();
+    w.mnuAlarmTime->trigger();
+    QCOMPARE(QApplication::focusWidget(), w.txtAlarmTime);
+    QTest::keyClick(w.txtAlarmTime, Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), w.lblAlarmTime);
+}
+
+void tst_Access::alarmFrameKeys_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("Enter in the time field is O.K.")
+        << u"txtAlarmTime"_s << int(Qt::Key_Return) << u"alarm 19:30"_s;
+    QTest::newRow("keypad Enter on the check box is O.K.")
+        << u"chkAlarmOn"_s << int(Qt::Key_Enter) << u"alarm 19:30"_s;
+    QTest::newRow("Enter on O.K.") << u"cmdAlrmOK"_s << int(Qt::Key_Return) << u"alarm 19:30"_s;
+    QTest::newRow("Space on O.K.") << u"cmdAlrmOK"_s << int(Qt::Key_Space) << u"alarm 19:30"_s;
+    QTest::newRow("Enter on Cancel")
+        << u"cmdAlarmCancel"_s << int(Qt::Key_Return) << u"alarm OFF"_s;
+    QTest::newRow("Space on Cancel") << u"cmdAlarmCancel"_s << int(Qt::Key_Space) << u"alarm OFF"_s;
+    QTest::newRow("Escape in the time field")
+        << u"txtAlarmTime"_s << int(Qt::Key_Escape) << u"alarm OFF"_s;
+}
+
+void tst_Access::alarmFrameKeys()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    QFETCH(QString, label);
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.mnuAlarmTime_Click();
+    w.txtAlarmTime->setText(u"19:30"_s);
+    w.chkAlarmOn->setChecked(true);
+    auto *target = w.fraAlarmSet->findChild<QWidget *>(focus);
+    QVERIFY(target);
+    target->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(target, Qt::Key(key));
+    QVERIFY(w.fraAlarmSet->isHidden());
+    QCOMPARE(w.lblAlarmTime->text(), label);
+    QCOMPARE(QApplication::focusWidget(), w.lblAlarmTime);
+    QVERIFY(c.sound.played.isEmpty()); // Enter in the frame never speaks the time
+}
+
+void tst_Access::alarmStopGivesTheFocusBack()
+{
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.cmbLanguage->setFocus(Qt::TabFocusReason);
+    w.cmdAlarmTest_Click();
+    QCOMPARE(QApplication::focusWidget(), w.cmdAlarmStop);
+    QVERIFY(!w.cmbLanguage->isVisible()); // covered
+    w.tmrAlarmInt_Timer(); // one repeat: the Time button hides and shows beneath the cover
+    QCOMPARE(QApplication::focusWidget(), w.cmdAlarmStop);
+    QTest::keyClick(w.cmdAlarmStop, Qt::Key_Space);
+    QVERIFY(w.cmdAlarmStop->isHidden());
+    QCOMPARE(QApplication::focusWidget(), w.cmbLanguage);
+}
+
+void tst_Access::actingLabelsAndFacePressThroughTheirAction()
+{
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    const auto press = [](QWidget *widget) {
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY(iface && iface->actionInterface());
+        QVERIFY2(iface->actionInterface()->actionNames().contains(
+                     QAccessibleActionInterface::pressAction()),
+            qPrintable(widget->objectName()));
+        iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+    };
+    for (QWidget *l : std::initializer_list<QWidget *>{
+             w.lblTime, w.lblAlarmTime, w.lblTimeInterval, w.lblTimeSchedule })
+        QCOMPARE(QAccessible::queryAccessibleInterface(l)->role(), QAccessible::Button);
+    QCOMPARE(QAccessible::queryAccessibleInterface(w.lblAMPM)->role(), QAccessible::StaticText);
+    QCOMPARE(QAccessible::queryAccessibleInterface(w.Picture1)->role(), QAccessible::Graphic);
+
+    press(w.lblTimeSchedule);
+    QCOMPARE(w.lblTimeSchedule->text(), u" All Day");
+    press(w.lblTime);
+    QVERIFY(!w.Picture1->isHidden());
+    press(w.Picture1);
+    QVERIFY(w.Picture1->isHidden());
+    QVERIFY(w.mnuDigital->isChecked());
+    press(w.lblAlarmTime);
+    QVERIFY(!w.fraAlarmSet->isHidden());
+    press(w.cmdAlarmCancel);
+    QVERIFY(w.fraAlarmSet->isHidden());
+    press(w.cmdNowTime);
+    QCOMPARE(c.sound.played.value(0), u"V\\07h.wav");
+}
+
+void tst_Access::listsAreNamedNotByTheirText()
+{
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
+    w.mnuInterval_Click(1);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(w.cmbTimeInt);
+    QCOMPARE(list->role(), QAccessible::ComboBox);
+    QCOMPARE(list->text(QAccessible::Name), u"Time interval");
+    QCOMPARE(list->text(QAccessible::Value), u"1hour");
+    QVERIFY(list->state().editable);
+    QCOMPARE(list->childCount(), 2);
+    QCOMPARE(list->child(1)->object(), w.cmbTimeInt->lineEdit());
+    QCOMPARE(list->indexOfChild(list->child(1)), 1);
+    QCOMPARE(list->child(1)->text(QAccessible::Name), u"Time interval");
+    QCOMPARE(QAccessible::queryAccessibleInterface(w.LanSet->Combo1[1])->text(QAccessible::Name),
+        u"Japanese voice: type");
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(w.LanSet->txtLanFolder[1])->text(QAccessible::Name),
+        u"Japanese voice: folder");
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(w.LanSet->chkLangSet[28])->text(QAccessible::Name),
+        u"User20 voice");
+    // The label that names the alarm check box is tied to it.
+    const auto labels
+        = QAccessible::queryAccessibleInterface(w.chkAlarmOn)->relations(QAccessible::Label);
+    QVERIFY(std::any_of(labels.begin(), labels.end(),
+        [&](const auto &r) { return r.first->object() == w.Label1; }));
+}
+
+void tst_Access::textFieldsReadWhole()
+{
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
+    w.txtAlarmTime->setText(u"07:30"_s);
+    w.txtAlarmTime->selectAll();
+    QAccessibleTextInterface *text
+        = QAccessible::queryAccessibleInterface(w.txtAlarmTime)->textInterface();
+    QVERIFY(text);
+    int start = -1, end = -1;
+    // One attribute run over the whole text, wherever it is asked (Qt's own: an empty run at
+    // each offset, which a screen reader joins to one character short).
+    for (int offset = 0; offset < 5; ++offset) {
+        text->attributes(offset, &start, &end);
+        QCOMPARE(start, 0);
+        QCOMPARE(end, 5);
+    }
+    text->selection(0, &start, &end);
+    QCOMPARE(text->text(start, end), u"07:30");
+    // The end of the text answers (Qt's own answer never came back).
+    QCOMPARE(text->textAtOffset(5, QAccessible::CharBoundary, &start, &end), QString());
+    QCOMPARE(start, 5);
+    QCOMPARE(text->textAtOffset(4, QAccessible::CharBoundary, &start, &end), u"0");
+    QCOMPARE(text->textAtOffset(5, QAccessible::LineBoundary, &start, &end), u"07:30");
+    QCOMPARE(text->textAtOffset(5, QAccessible::WordBoundary, &start, &end), u"30");
+    QCOMPARE(text->textBeforeOffset(5, QAccessible::CharBoundary, &start, &end), u"0");
+    QCOMPARE(text->textAfterOffset(4, QAccessible::CharBoundary, &start, &end), QString());
+    QCOMPARE(text->textAfterOffset(0, QAccessible::CharBoundary, &start, &end), u"7");
+    // The lists' fields and the dialog's folder fields are the same kind.
+    QVERIFY(QAccessible::queryAccessibleInterface(w.LanSet->txtLanFolder[0])->textInterface());
+    QVERIFY(QAccessible::queryAccessibleInterface(w.cmbTimeInt->lineEdit())->textInterface());
+    QVERIFY(QAccessible::queryAccessibleInterface(w.txtAlarmTime)->editableTextInterface());
+}
+
+void tst_Access::stopButtonsOutsideAreHidden()
+{
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QAccessibleInterface *stop = QAccessible::queryAccessibleInterface(w.cmdAlarmStop);
+    QVERIFY(stop->state().invisible);
+    QVERIFY(!stop->state().focusable);
+    QVERIFY(QAccessible::queryAccessibleInterface(w.cmdStopTest)->state().invisible);
+    w.cmdAlarmTest_Click();
+    QVERIFY(!stop->state().invisible);
+    QVERIFY(stop->state().focusable);
+    QCOMPARE(stop->text(QAccessible::Name), u"Stop the alarm");
+}
+
+void tst_Access::accessKeysAreUnique()
+{
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
+    const auto keyOf = [](const QString &caption) { return QKeySequence::mnemonic(caption); };
+    // In the window: the menu bar, the buttons and the labels of controls.
+    QList<QKeySequence> window;
+    for (QAction *a : w.menuBar()->actions())
+        window << keyOf(a->text());
+    for (QWidget *c : w.central->findChildren<QWidget *>()) {
+        if (auto *b = qobject_cast<QPushButton *>(c); b && !b->text().isEmpty())
+            window << keyOf(b->text());
+        if (auto *l = qobject_cast<QLabel *>(c); l && l->buddy() && l->text().contains(u'&'))
+            window << keyOf(l->text());
+    }
+    window.removeAll(QKeySequence());
+    QVERIFY(window.size() >= 8);
+    for (const QKeySequence &k : window)
+        QVERIFY2(window.count(k) == 1, qPrintable(k.toString()));
+    // In each menu: every entry whose caption the code never reads back has its own key.
+    for (QMenu *menu : w.menuBar()->findChildren<QMenu *>()) {
+        QList<QKeySequence> keys;
+        for (QAction *a : menu->actions()) {
+            if (a->isSeparator() || menu == w.mnuLanguage)
+                continue; // the voice entries' captions are folder names
+            QVERIFY2(!keyOf(a->text()).isEmpty(), qPrintable(a->text()));
+            keys << keyOf(a->text());
+        }
+        for (const QKeySequence &k : keys)
+            QVERIFY2(keys.count(k) == 1, qPrintable(menu->title() + u' ' + k.toString()));
+    }
+    QVERIFY(!keyOf(w.mnuLanguage->menuAction()->text()).isEmpty());
+    for (QAction *a : w.mnuSlot)
+        QVERIFY(!a->text().contains(u'&'));
+    // Alt+S opens the Setting menu; F10 the first menu.
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    QTest::keyClick(&w, Qt::Key_F10);
+    QTRY_COMPARE(w.menuBar()->activeAction(), w.mnuFile->menuAction());
+    QTRY_COMPARE(w.mnuFile->activeAction(), w.mnuLangSet);
 }
 
 void tst_Access::trayTimeSpeaks()

@@ -80,7 +80,7 @@ void tst_frmTAVI::startUpState()
     QVERIFY(w.cmdAlarmTest->isHidden());
     QVERIFY(w.cmdTest->isHidden());
     QVERIFY(w.cmdOpen->isHidden());
-    QCOMPARE(w.cmdNowTime->text(), u"Time");
+    QCOMPARE(w.cmdNowTime->text().remove(u'&'), u"Time"); // '&' marks the access key
     QVERIFY(w.cmdNowTime->isDefault());
     // The Stop buttons are "shown", but outside the window until something moves them in.
     QVERIFY(!w.cmdAlarmStop->isHidden());

@@ -162,7 +162,7 @@ void tst_Schedule::intervalEntry()
     entries[size_t(entry)]->trigger();
     for (int i = 0; i < 8; ++i)
         QCOMPARE(entries[size_t(i)]->isChecked(), i == entry);
-    QCOMPARE(entries[size_t(entry)]->text(), text);
+    QCOMPARE(entries[size_t(entry)]->text().remove(u'&'), text); // '&' marks the access key
     QCOMPARE(w.IntervalMin, int16_t(minutes));
     QCOMPARE(w.lblTimeInterval->text(), u"Time Interval  "_s + text);
     QCOMPARE(w.cmbTimeInt->currentText(), text);
@@ -214,7 +214,7 @@ void tst_Schedule::listTextMapsBackWithoutRecursing()
     QCOMPARE(w.IntervalMin, int16_t(minutes));
     QCOMPARE(w.lblTimeInterval->text(), u"Time Interval  "_s + text);
     for (QAction *e : w.intervalEntries())
-        QCOMPARE(e->isChecked(), e->text() == text);
+        QCOMPARE(e->isChecked(), e->text().remove(u'&') == text);
     QCOMPARE(spy.count(), changes);
 }
 

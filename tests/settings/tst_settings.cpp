@@ -440,7 +440,7 @@ void tst_Settings::intervalRecord()
     const auto entries = w.intervalEntries();
     for (size_t i = 0; i < entries.size(); ++i)
         QCOMPARE(entries[i]->isChecked(), int(i) == entry);
-    const QString name = entries[size_t(entry)]->text();
+    const QString name = entries[size_t(entry)]->text().remove(u'&'); // as shown
     QCOMPARE(w.lblTimeInterval->text(), u"Time Interval  "_s + name);
     QCOMPARE(w.cmbTimeInt->currentText(), name);
     w.mnuSaveSet->trigger();

@@ -82,12 +82,13 @@ void tst_LanSet::windowAsDesigned()
     const QList<QAction *> bar = d->menu->actions();
     QCOMPARE(bar.size(), 1);
     QCOMPARE(bar.first(), d->mnuClose);
-    QCOMPARE(d->mnuClose->text(), u"Close");
+    // Captions as shown; '&' marks an access key.
+    QCOMPARE(d->mnuClose->text().remove(u'&'), u"Close");
 
     QCOMPARE(d->client->size(), app::twipsRect(0, 0, 7365, 3825).size());
-    QCOMPARE(d->cmdOK->text(), u"O.K.");
+    QCOMPARE(d->cmdOK->text().remove(u'&'), u"O.K.");
     QCOMPARE(d->cmdOK->geometry(), app::twipsRect(4680, 3360, 975, 375));
-    QCOMPARE(d->cmdCancel->text(), u"Cancel");
+    QCOMPARE(d->cmdCancel->text().remove(u'&'), u"Cancel");
     QCOMPARE(d->cmdCancel->geometry(), app::twipsRect(6000, 3360, 975, 375));
     QVERIFY(d->cmdOK->font().bold());
     const int folderLeft[] = { 840, 3240, 5640 };
