@@ -5,11 +5,13 @@
 #include "app/SayChannel.h"
 #include "app/TrayIcon.h"
 #include "app/frmTAVI.h"
+#include "options/ClockOptions.h"
 #include "speech/AudioSinkOutput.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTextStream>
 #include <QTimer>
 #include <cstring>
@@ -74,6 +76,8 @@ int main(int argc, char *argv[])
         NoBoxes quiet;
         frmTAVI window(clock, sound, quiet);
         window.Timer2->stop();
+        options::ClockOptions options(clock, sound, quiet); // volume and output
+        options.load();
         window.cmdNowTime_Click();
         sound.finish();
         return 0;
@@ -82,6 +86,10 @@ int main(int argc, char *argv[])
     WidgetMessageBoxes boxes;
     frmTAVI window(clock, sound, boxes);
     boxes.setParent(&window);
+    options::ClockOptions options(clock, sound, boxes);
+    options.load();
+    window.setAnnouncementGate(&options);
+    options.addMenuEntries(window.mnuSetting);
 
     app::SayServer sayServer;
     QObject::connect(&sayServer, &app::SayServer::sayRequested, &window, [&window] {
@@ -91,7 +99,11 @@ int main(int argc, char *argv[])
     });
     sayServer.listen(socketName);
     app::TrayIcon tray(window);
+    options.addTrayEntries(tray.menu(), tray.endAction());
+    tray.setNote([&options] { return options.note(); });
+    QObject::connect(&options, &options::ClockOptions::changed, &tray, &app::TrayIcon::refresh);
 
-    window.show();
+    if (!options.startsHidden(QSystemTrayIcon::isSystemTrayAvailable()))
+        window.show();
     return app.exec();
 }

@@ -126,5 +126,5 @@ void frmTAVI::FillHourLists()
 void frmTAVI::IntervalTest(const QString &t)
 {
     if (schedule::IntervalDue(IntervalMin, t, Hour24, lblTimeSchedule->text(), StartHour, EndHour))
-        cmdNowTime_Click();
+        announce(AnnouncementGate::Kind::Interval);
 }

@@ -143,3 +143,15 @@ void frmTAVI::SpeakByType()
     }
     SpeakJa();
 }
+
+void frmTAVI::announce(AnnouncementGate::Kind kind)
+{
+    QString lead;
+    if (m_gate && !m_gate->begin(kind, Folder, &lead))
+        return;
+    if (!lead.isEmpty())
+        PlayWav(lead);
+    cmdNowTime_Click();
+    if (m_gate)
+        m_gate->end(kind);
+}

@@ -12,13 +12,39 @@ public:
     void play(const QString &path) override
     {
         played.append(path);
+        playedAt.append(volume);
         if (onPlay)
             onPlay(path); // a test may let time pass or fire timers "during" the clip
     }
     void prepare() override { ++prepared; }
-    void clear() { played.clear(); }
+    void clear()
+    {
+        played.clear();
+        playedAt.clear();
+    }
+    bool check(const QString &path, QString *why = nullptr) override
+    {
+        if (!unplayable.contains(path))
+            return true;
+        if (why)
+            *why = QStringLiteral("does not decode");
+        return false;
+    }
+    void setVolume(double level) override
+    {
+        volume = level;
+        volumes.append(level);
+    }
+    QList<Output> outputs() override { return available; }
+    void setOutput(const QString &name) override { chosenOutputs.append(name); }
 
     QStringList played;
+    QList<double> playedAt; // the volume each clip of played was played at
+    double volume = 1.0;
+    QList<double> volumes; // every setVolume, in order
+    QStringList chosenOutputs; // every setOutput, in order
+    QList<Output> available; // what outputs() lists
+    QStringList unplayable; // paths check() finds undecodable
     int prepared = 0;
     std::function<void(const QString &)> onPlay;
 };
