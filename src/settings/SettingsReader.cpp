@@ -125,6 +125,18 @@ QList<Record> readRecords(QByteArrayView bytes)
     return records;
 }
 
+FileResult readSettingsFile(const QString &path, const RecordReader::Sink &sink)
+{
+    RecordReader reader(sink);
+    const FileResult r = readRegularFile(path, MaxFileBytes, [&reader](QByteArrayView bytes) {
+        reader.feed(bytes);
+        return !reader.full();
+    });
+    if (r.ok() || r.status == FileStatus::TooLarge)
+        reader.finish();
+    return r;
+}
+
 void readRecords(QIODevice &device, const RecordReader::Sink &sink)
 {
     RecordReader reader(sink);

@@ -1,6 +1,8 @@
 // The reader of tavi01.ini: bytes in, records (key, value, tail) out, one line at a time.
 #pragma once
 
+#include "settings/SafeFile.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -70,6 +72,16 @@ private:
 
 // The records of a whole file held in memory.
 QList<Record> readRecords(QByteArrayView bytes);
+
+// The largest settings file read at all. The writer's files stay under 4 MB (29 folder
+// names as long as a text box holds); the bound leaves room for files edited by hand, and
+// keeps a huge or sparse file from holding start-up for more than a moment.
+inline constexpr qint64 MaxFileBytes = 256 * 1024 * 1024;
+
+// Reads the settings file at path (readRegularFile), handing each record to the sink. No
+// record comes from a file that is missing, is no regular file or is larger than
+// MaxFileBytes; a file that grows past it while it is read gives the records before.
+FileResult readSettingsFile(const QString &path, const RecordReader::Sink &sink);
 
 // Reads the device to its end (or to a read error, or to the most records), handing each
 // record to the sink as soon as its value line has been read.

@@ -1,8 +1,6 @@
 // Writing tavi01.ini: the records of a settings snapshot, and the atomic save.
 #include "settings/SettingsWriter.h"
 
-#include <QSaveFile>
-
 using namespace Qt::StringLiterals;
 
 namespace settings {
@@ -49,23 +47,8 @@ QByteArray writeSettings(const Snapshot &s)
 
 SaveResult saveWhole(const QString &fileName, const QByteArray &bytes, const WriteStep &write)
 {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return { false, file.errorString() };
-    const qint64 written = write ? write(file, bytes) : file.write(bytes);
-    // commit() alone is not enough: on a full disk it has been seen to replace the old file
-    // with an empty one and report success. Buffered bytes are flushed and checked first.
-    if (written != bytes.size() || !file.flush() || file.error() != QFileDevice::NoError) {
-        const QString why = file.error() != QFileDevice::NoError
-            ? file.errorString()
-            : u"only %1 of %2 bytes could be written"_s.arg(qMax<qint64>(written, 0))
-                  .arg(bytes.size());
-        file.cancelWriting();
-        return { false, why };
-    }
-    if (!file.commit())
-        return { false, file.errorString() };
-    return { true, {} };
+    const FileResult r = replaceFile(fileName, bytes, write);
+    return { r.ok(), r.error };
 }
 
 } // namespace settings

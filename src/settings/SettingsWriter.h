@@ -2,14 +2,12 @@
 // and the whole-file save that leaves the previous file intact when it fails.
 #pragma once
 
+#include "settings/SafeFile.h"
 #include "voices/SlotTable.h"
 
 #include <QByteArray>
 #include <QString>
 #include <array>
-#include <functional>
-
-class QIODevice;
 
 namespace settings {
 
@@ -44,13 +42,11 @@ struct SaveResult
     QString error; // why not, for the user
 };
 
-// Hands the bytes to the device and returns how many it took; tests stand in a step that
-// fails part-way.
-using WriteStep = std::function<qint64(QIODevice &, QByteArrayView)>;
-
-// Replaces the file with the bytes as a whole: they go to a new file beside it, which takes
-// the old one's place only once every byte has been written and flushed without error.
-// Otherwise the new file is discarded and the old one stays as it was.
+// Replaces the file with the bytes as a whole (replaceFile): they go to a new file beside it,
+// which takes the old one's place only once every byte has been written and synced without
+// error. Otherwise the new file is discarded and the old one stays as it was; so it does when
+// the name is a folder, a pipe, a device, or a link to anything but a regular file of the
+// user's own.
 SaveResult saveWhole(const QString &fileName, const QByteArray &bytes, const WriteStep &write = {});
 
 } // namespace settings

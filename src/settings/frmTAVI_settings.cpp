@@ -13,8 +13,6 @@
 
 #include <QAction>
 #include <QComboBox>
-#include <QFile>
-#include <QFileInfo>
 #include <QLineEdit>
 
 using namespace Qt::StringLiterals;
@@ -34,14 +32,9 @@ void frmTAVI::setupSettings()
 void frmTAVI::ReadSettingsFile()
 {
     // A missing or unreadable file applies no record: the clock starts as designed, with
-    // every slot hidden. Only a plain file is opened, so that a folder, a pipe or a device
+    // every slot hidden. Only a regular file is read, so that a folder, a pipe or a device
     // of that name can neither block start-up nor feed it without end.
-    if (!QFileInfo(SettingsFileName).isFile())
-        return;
-    QFile file(SettingsFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    settings::readRecords(file, [this](const settings::Record &record) {
+    settings::readSettingsFile(SettingsFileName, [this](const settings::Record &record) {
         ApplySetting(record.key, record.value, record.tail);
     });
 }

@@ -4,6 +4,7 @@
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
 #include "ListItems.h"
+#include "OddFiles.h"
 #include "SaveTraps.h"
 #include "ScratchDir.h"
 #include "app/ClickableLabel.h"
@@ -77,7 +78,15 @@ constexpr int slotLine(int slot)
 }
 
 enum class Settings { Missing, Folder, Pipe, File };
-enum class Trap { ReadOnlyFolder, WriteCutOff, FullFilesystem, FolderOfThatName };
+enum class Trap {
+    ReadOnlyFolder,
+    WriteCutOff,
+    FullFilesystem,
+    FolderOfThatName,
+    LinkToDevice,
+    LinkToPipe,
+    LinkToOthersFile,
+};
 
 } // namespace
 
@@ -640,6 +649,9 @@ void tst_Settings::failedSaveKeepsTheFileAndTellsTheUser_data()
     QTest::newRow("write cut off half-way") << Trap::WriteCutOff;
     QTest::newRow("full filesystem") << Trap::FullFilesystem;
     QTest::newRow("a folder named tavi01.ini") << Trap::FolderOfThatName;
+    QTest::newRow("a link to a device") << Trap::LinkToDevice;
+    QTest::newRow("a link to a pipe") << Trap::LinkToPipe;
+    QTest::newRow("a link to another user's file") << Trap::LinkToOthersFile;
 }
 
 void tst_Settings::failedSaveKeepsTheFileAndTellsTheUser()
@@ -666,7 +678,23 @@ void tst_Settings::failedSaveKeepsTheFileAndTellsTheUser()
     case Trap::FolderOfThatName:
         QVERIFY(QDir().mkdir(home + u'/' + IniName));
         break;
+    case Trap::LinkToDevice:
+        if (!oddfiles::makeDevice(m_dir->filePath(u"target"_s)))
+            TAVI_SKIP_OR_FAIL("making a device node is not permitted here");
+        break;
+    case Trap::LinkToPipe:
+        QVERIFY(oddfiles::makePipe(m_dir->filePath(u"target"_s)));
+        break;
+    case Trap::LinkToOthersFile:
+        if (!oddfiles::makeOthersFile(m_dir->filePath(u"target"_s), example()))
+            TAVI_SKIP_OR_FAIL("a file cannot be given to another user here");
+        break;
     }
+    const bool linked = trap >= Trap::LinkToDevice;
+    if (linked)
+        QCOMPARE(::symlink("../target", QFile::encodeName(home + u'/' + IniName).constData()), 0);
+    const oddfiles::NodeState target = oddfiles::stateOf(m_dir->filePath(u"target"_s));
+    const oddfiles::NodeState link = oddfiles::stateOf(home + u'/' + IniName);
     QVERIFY(QDir::setCurrent(home));
     const QStringList before = traps::entries(home);
 
@@ -693,9 +721,16 @@ void tst_Settings::failedSaveKeepsTheFileAndTellsTheUser()
     }
     QVERIFY(!w.isHidden()); // End(Save Setting) did not end: nothing is lost
     QCOMPARE(traps::entries(home), before);
+    if (trap == Trap::FolderOfThatName || linked) {
+        // Told as a folder of that name is: not a file of the user's own, left as it is.
+        QVERIFY2(m_boxes.shown.first().text.contains(u"tavi01.ini is not a plain file of your own"),
+            qPrintable(m_boxes.shown.first().text));
+        QCOMPARE(oddfiles::stateOf(IniName), link);
+        QCOMPARE(oddfiles::stateOf(m_dir->filePath(u"target"_s)), target);
+    }
     if (trap == Trap::FolderOfThatName)
         QVERIFY(QFileInfo(IniName).isDir());
-    else
+    else if (!linked)
         QCOMPARE(savedIni(), example());
 
     if (trap == Trap::WriteCutOff) {

@@ -1,0 +1,121 @@
+// Things a file name can stand for besides a file of one's own, made in a test's scratch
+// folder: a pipe, a character device, a file of another user; and a record of such a thing
+// to show that it was left as it was.
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QString>
+#include <QTest>
+
+#include <cerrno>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+// A test that cannot get what it needs skips; under CI=true the machine is meant to allow it
+// all, so there it fails.
+#define TAVI_SKIP_OR_FAIL(reason)                                                                  \
+    do {                                                                                           \
+        if (qEnvironmentVariable("CI") == QLatin1StringView("true"))                               \
+            QFAIL(reason);                                                                         \
+        QSKIP(reason);                                                                             \
+    } while (false)
+
+namespace oddfiles {
+
+// The user and group id of "nobody", or -1 when the system has no such user.
+inline uid_t nobodyUid()
+{
+    const passwd *pw = ::getpwnam("nobody");
+    return pw ? pw->pw_uid : uid_t(-1);
+}
+
+inline gid_t nobodyGid()
+{
+    const passwd *pw = ::getpwnam("nobody");
+    return pw ? pw->pw_gid : gid_t(-1);
+}
+
+inline bool makePipe(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+// A character device with the numbers of /dev/null (harmless should it ever be opened);
+// false where making device nodes is not permitted.
+inline bool makeDevice(const QString &path)
+{
+    struct stat null;
+    if (::stat("/dev/null", &null) != 0)
+        return false;
+    return ::mknod(QFile::encodeName(path).constData(), S_IFCHR | 0666, null.st_rdev) == 0;
+}
+
+// A regular file that belongs to "nobody"; false where files cannot be given away.
+inline bool makeOthersFile(const QString &path, const QByteArray &contents)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(contents) != contents.size())
+        return false;
+    f.close();
+    const uid_t nobody = nobodyUid();
+    return nobody != uid_t(-1) && nobody != ::geteuid()
+        && ::chown(QFile::encodeName(path).constData(), nobody, nobodyGid()) == 0;
+}
+
+// What a name is, not following links: kind, identity, owner, times and, for a link, where it
+// points and, for a regular file, its bytes.
+struct NodeState
+{
+    bool exists = false;
+    mode_t mode = 0;
+    dev_t rdev = 0;
+    ino_t inode = 0;
+    uid_t owner = 0;
+    qint64 size = 0;
+    qint64 modified = 0; // nanoseconds
+    QByteArray link;
+    QByteArray contents;
+    friend bool operator==(const NodeState &, const NodeState &) = default;
+};
+
+inline NodeState stateOf(const QString &path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    NodeState s;
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.mode = st.st_mode;
+    s.rdev = st.st_rdev;
+    s.inode = st.st_ino;
+    s.owner = st.st_uid;
+    s.size = st.st_size;
+    s.modified = qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlink(native.constData(), target, sizeof target);
+        s.link = QByteArray(target, n > 0 ? n : 0);
+    } else if (S_ISREG(st.st_mode)) {
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            s.contents = f.readAll();
+    }
+    return s;
+}
+
+} // namespace oddfiles
+
+namespace QTest {
+template <> inline char *toString(const oddfiles::NodeState &s)
+{
+    return qstrdup(QByteArray("{exists " + QByteArray::number(s.exists) + " mode "
+        + QByteArray::number(s.mode, 8) + " inode " + QByteArray::number(quint64(s.inode))
+        + " owner " + QByteArray::number(s.owner) + " size " + QByteArray::number(s.size) + " link "
+        + s.link + "}")
+                       .constData());
+}
+} // namespace QTest
