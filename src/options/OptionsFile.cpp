@@ -1,7 +1,6 @@
 // Reading and writing tavi-options.ini.
 #include "options/OptionsFile.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -194,29 +193,31 @@ ReadResult parseOptions(QByteArrayView bytes, const QString &fileName)
 ReadResult readOptionsFile(const QString &path)
 {
     const QString name = QFileInfo(path).fileName();
-    auto defaults = [&name](const QString &why) {
-        ReadResult r;
-        r.problems.append(u"%1 %2; the default options are used"_s.arg(name, why));
-        return r;
-    };
-    const QFileInfo info(path);
-    if (!info.exists())
-        return defaults(u"is not there"_s);
-    // Only a plain file is opened: a pipe or a device of that name could block start-up or
-    // feed it without end.
-    if (!info.isFile())
-        return defaults(u"is no plain file"_s);
-    if (info.size() > MaxFileBytes)
-        return defaults(u"is longer than %1 bytes"_s.arg(MaxFileBytes));
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return defaults(u"cannot be read (%1)"_s.arg(file.errorString()));
-    const QByteArray bytes = file.read(MaxFileBytes + 1);
-    if (bytes.size() > MaxFileBytes)
-        return defaults(u"is longer than %1 bytes"_s.arg(MaxFileBytes));
-    if (file.error() != QFileDevice::NoError)
-        return defaults(u"cannot be read (%1)"_s.arg(file.errorString()));
-    return parseOptions(bytes, name);
+    QByteArray bytes;
+    // Only a regular file is read, checked on its own descriptor: a pipe or a device of that
+    // name can neither block start-up nor feed it without end.
+    const settings::FileResult read = settings::readRegularFile(path, MaxFileBytes, bytes);
+    if (read.ok())
+        return parseOptions(bytes, name);
+    QString why;
+    switch (read.status) {
+    case settings::FileStatus::Absent:
+        why = u"is not there"_s;
+        break;
+    case settings::FileStatus::NotRegular:
+        why = u"is no plain file"_s;
+        break;
+    case settings::FileStatus::TooLarge:
+        why = u"is longer than %1 bytes"_s.arg(MaxFileBytes);
+        break;
+    case settings::FileStatus::Done:
+    case settings::FileStatus::Failed:
+        why = u"cannot be read (%1)"_s.arg(read.error);
+        break;
+    }
+    ReadResult r;
+    r.problems.append(u"%1 %2; the default options are used"_s.arg(name, why));
+    return r;
 }
 
 QByteArray writeOptions(const Options &o)

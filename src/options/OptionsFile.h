@@ -31,7 +31,7 @@ struct ReadResult
 // at its default, an unknown key or a line that is no "key=value" is skipped, each with a word.
 ReadResult parseOptions(QByteArrayView bytes, const QString &fileName = OptionsFileName.toString());
 
-// Reads the file at path: only a plain file of at most MaxFileBytes is read; anything else
+// Reads the file at path: only a regular file of at most MaxFileBytes is read; anything else
 // (missing, a folder, a pipe, a device, too long, unreadable) gives the defaults and a word.
 ReadResult readOptionsFile(const QString &path);
 
@@ -39,7 +39,7 @@ ReadResult readOptionsFile(const QString &path);
 QByteArray writeOptions(const Options &options);
 
 // Writes the file whole with the atomic save of tavi01.ini: a failed save leaves the previous
-// file as it was and says why.
+// file as it was and says why; only a regular file of the user's own is replaced.
 settings::SaveResult saveOptionsFile(const QString &path, const Options &options);
 
 } // namespace options

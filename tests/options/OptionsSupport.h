@@ -1,19 +1,13 @@
-// Shared by the options tests: skipping where the machine lacks something (failing under CI),
-// and a window with the options beside it, all in a scratch folder.
+// Shared by the options tests: writing and reading a file whole, and skipping where the
+// machine lacks something (TAVI_SKIP_OR_FAIL: a failure under CI).
 #pragma once
+
+#include "OddFiles.h"
 
 #include <QByteArray>
 #include <QFile>
 #include <QString>
 #include <QTest>
-
-// A test that cannot find what it needs is skipped, except under CI, where that is a failure.
-#define OPTIONS_SKIP(why)                                                                          \
-    do {                                                                                           \
-        if (qEnvironmentVariable("CI") == QLatin1String("true"))                                   \
-            QFAIL(why);                                                                            \
-        QSKIP(why);                                                                                \
-    } while (false)
 
 inline bool writeFile(const QString &path, const QByteArray &bytes)
 {

@@ -71,7 +71,7 @@ void tst_Autostart::writtenValidAndRemoved()
 
     const QString validator = QStandardPaths::findExecutable(u"desktop-file-validate"_s);
     if (validator.isEmpty())
-        OPTIONS_SKIP("desktop-file-validate is not installed (desktop-file-utils)");
+        TAVI_SKIP_OR_FAIL("desktop-file-validate is not installed (desktop-file-utils)");
     QProcess p;
     p.start(validator, { autostart.entryPath() });
     QVERIFY(p.waitForFinished(30000));

@@ -377,7 +377,7 @@ void tst_ClockOptions::readOnlyOptionsFile()
     const QByteArray bytes = options::writeOptions(stored);
     traps::ReadOnlyFolder ro;
     if (!ro.make(folder, u"tavi-options.ini"_s, bytes))
-        OPTIONS_SKIP("a folder cannot be made read-only here");
+        TAVI_SKIP_OR_FAIL("a folder cannot be made read-only here");
     QVERIFY(QDir::setCurrent(folder));
     {
         Rig r;

@@ -160,7 +160,19 @@ void tst_OptionsFile::notAPlainFile()
     QCOMPARE(r.problems.size(), 1);
     QVERIFY(r.problems[0].contains(u"no plain file"));
 
+    // Saving over the pipe is refused; the pipe stays a pipe, and nothing waits on it.
+    const oddfiles::NodeState pipe = oddfiles::stateOf(dir.filePath(u"tavi-options.ini"_s));
+    QVERIFY(!options::saveOptionsFile(dir.filePath(u"tavi-options.ini"_s), Options()).ok);
+    QCOMPARE(oddfiles::stateOf(dir.filePath(u"tavi-options.ini"_s)), pipe);
+
     QVERIFY(QFile::remove(dir.filePath(u"tavi-options.ini"_s)));
+    if (oddfiles::makeDevice(dir.filePath(u"tavi-options.ini"_s))) {
+        r = options::readOptionsFile(dir.filePath(u"tavi-options.ini"_s));
+        QVERIFY(r.options == Options());
+        QVERIFY(r.problems[0].contains(u"no plain file"));
+        QVERIFY(QFile::remove(dir.filePath(u"tavi-options.ini"_s)));
+    }
+
     QVERIFY(QDir(dir.path()).mkdir(u"tavi-options.ini"_s));
     r = options::readOptionsFile(dir.filePath(u"tavi-options.ini"_s));
     QVERIFY(r.options == Options());
@@ -235,7 +247,7 @@ void tst_OptionsFile::readOnlyFolderKeepsTheFile()
     before.alarmVolume = 30;
     traps::ReadOnlyFolder ro;
     if (!ro.make(folder, u"tavi-options.ini"_s, options::writeOptions(before)))
-        OPTIONS_SKIP("a folder cannot be made read-only here");
+        TAVI_SKIP_OR_FAIL("a folder cannot be made read-only here");
     Options after;
     after.alarmVolume = 70;
     const settings::SaveResult saved
