@@ -39,7 +39,8 @@ void QuietTime::quietForOneHour()
 
 void QuietTime::quietUntilTomorrow()
 {
-    set(QDateTime(m_clock.now().date().addDays(1), QTime(0, 0)));
+    // The first moment of the next day, also where the clocks skip midnight itself.
+    set(m_clock.now().date().addDays(1).startOfDay());
 }
 
 void QuietTime::speakAgain()

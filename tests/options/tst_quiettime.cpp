@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <ctime>
+
 using namespace Qt::StringLiterals;
 using options::QuietTime;
 
@@ -16,6 +18,7 @@ private slots:
     void oneHourEndsOnTime();
     void untilTomorrowEndsAtMidnight();
     void speakAgainEndsAtOnce();
+    void untilTomorrowWhereMidnightIsSkipped();
     void quietDays_data();
     void quietDays();
     void description_data();
@@ -56,6 +59,23 @@ void tst_QuietTime::untilTomorrowEndsAtMidnight()
     // Just after midnight it means the rest of the new day.
     quiet.quietUntilTomorrow();
     QCOMPARE(quiet.until(), QDateTime(QDate(2024, 3, 7), QTime(0, 0)));
+}
+
+void tst_QuietTime::untilTomorrowWhereMidnightIsSkipped()
+{
+    // In Chile summer time began on 8 September 2024 at midnight: 00:00 became 01:00.
+    const QByteArray old = qgetenv("TZ");
+    qputenv("TZ", "America/Santiago");
+    ::tzset();
+    FakeClock clock(QDateTime(QDate(2024, 9, 7), QTime(20, 0)));
+    QuietTime quiet(clock);
+    quiet.quietUntilTomorrow();
+    const QDateTime until = quiet.until();
+    qputenv("TZ", old);
+    ::tzset();
+    QVERIFY(until.isValid());
+    QCOMPARE(until.date(), QDate(2024, 9, 8));
+    QCOMPARE(until.time(), QTime(1, 0));
 }
 
 void tst_QuietTime::speakAgainEndsAtOnce()
