@@ -38,7 +38,10 @@ QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setBuddy(buddy);
-    buddy->setAccessibleName(QString(text).remove(u'&'));
+    QString name = QString(text).remove(u'&');
+    if (name.endsWith(u':'))
+        name.chop(1);
+    buddy->setAccessibleName(name);
     return label;
 }
 
@@ -110,7 +113,6 @@ OptionsDialog::OptionsDialog(const Options &o, bool autostart,
                                          : u"Interval announcements are %1."_s.arg(quietNote),
             quiet);
     lblQuietNow->setObjectName(u"lblQuietNow"_s);
-    lblQuietNow->setAccessibleName(u"Quiet now"_s);
     // Reachable with Tab, so that a screen reader reads it like the controls.
     lblQuietNow->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
     lblQuietNow->setFocusPolicy(Qt::TabFocus);
