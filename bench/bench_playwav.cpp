@@ -3,8 +3,8 @@
 // first sample reaching the server, and what an idle output costs.
 #include "MonitorRecorder.h"
 #include "ToneVoice.h"
-#include "speech/AudioSinkOutput.h"
-#include "speech/SinkWorker.h"
+#include "speech/PulseEngine.h"
+#include "speech/PulseOutput.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -91,7 +91,7 @@ int main(int argc, char *argv[])
         dir.filePath(u"V"_s), { u"07h.wav"_s, u"40.wav"_s, u"05m.wav"_s }, ClipMs, 22050);
     if (!voice.write())
         return 1;
-    speech::AudioSinkOutput sound;
+    speech::PulseOutput sound;
 
     for (const bool prepared : { true, false }) {
         std::vector<double> gaps, cpu, onset, error;
@@ -102,7 +102,7 @@ int main(int argc, char *argv[])
                 return 1;
             }
             // Let a stream left from the last round close, as after a quiet spell.
-            spin(speech::SinkWorker::CloseAtLatestMs + 200);
+            spin(speech::PulseEngine::CloseWhenIdleMs + 200);
             if (prepared) {
                 sound.prepare();
                 spin(500);
@@ -143,7 +143,7 @@ int main(int argc, char *argv[])
     }
 
     // Nothing playing, stream closed: what the output costs while the clock is quiet.
-    spin(speech::SinkWorker::CloseAtLatestMs + 200);
+    spin(speech::PulseEngine::CloseWhenIdleMs + 200);
     const double cpu0 = cpuSeconds();
     const long long switches0 = contextSwitches();
     const Clock::time_point t0 = Clock::now();

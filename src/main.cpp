@@ -6,7 +6,7 @@
 #include "app/TrayIcon.h"
 #include "app/frmTAVI.h"
 #include "options/ClockOptions.h"
-#include "speech/AudioSinkOutput.h"
+#include "speech/PulseOutput.h"
 
 #include <QApplication>
 #include <QDir>
@@ -71,7 +71,7 @@ int main(int argc, char *argv[])
     QApplication::setDesktopFileName(QStringLiteral("tavi"));
 
     SystemClock clock;
-    speech::AudioSinkOutput sound;
+    speech::PulseOutput sound;
     if (say) {
         NoBoxes quiet;
         frmTAVI window(clock, sound, quiet);

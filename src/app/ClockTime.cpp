@@ -81,9 +81,9 @@ QString DateCaption(QDate date)
 
 int NextTickDelay(int msecOfSecond)
 {
-    constexpr int phase = 3; // ms after each 100 ms step: late enough to be past the boundary
-    const int into = ((msecOfSecond % 100) + 100) % 100;
-    return 100 + phase - into; // 4 .. 103 ms, never two firings in one step
+    constexpr int phase = 3; // ms after the boundary: late enough to be past it
+    const int into = ((msecOfSecond % 1000) + 1000) % 1000;
+    return 1000 + phase - into; // 4 .. 1003 ms, never two firings in one second
 }
 
 } // namespace app

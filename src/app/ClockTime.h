@@ -30,8 +30,8 @@ QString TimeOfDayText(QTime time);
 // day, and the weekday tag.
 QString DateCaption(QDate date);
 
-// Milliseconds until the next tick, so that a firing lands just after each 100 ms step
-// of the clock (and so one just after each second boundary).
+// Milliseconds until the next tick, so that a firing lands just after the next second
+// boundary of the clock: an idle clock wakes once a second.
 int NextTickDelay(int msecOfSecond);
 
 } // namespace app

@@ -387,7 +387,7 @@ void frmTAVI::Timer2_Timer()
 {
     if (deferWhileBusy(&frmTAVI::Timer2_Timer))
         return;
-    const QTime now = m_clock.now().time(); // read once: nine firings in ten do nothing more
+    const QTime now = m_clock.now().time(); // read once per firing
     placeTick(now.msec());
     const auto second = int16_t(now.second());
     if (second == LastSecond)

@@ -24,24 +24,37 @@ struct DecodedClip
     {
         return format.channels > 0 ? int64_t(samples.size()) / format.channels : 0;
     }
-    int64_t durationUs() const
-    {
-        return format.rate > 0 ? frames() * 1'000'000 / format.rate : 0;
-    }
+    int64_t durationUs() const { return format.rate > 0 ? frames() * 1'000'000 / format.rate : 0; }
 };
+
+// A clip plays for at most this long; what follows is cut off.
+inline constexpr int ClipLimitSeconds = 60;
+// A clip file larger than this is refused unread. 60 s of 16-bit 48 kHz stereo take 11 MB;
+// the limit leaves room for 60 s of 96 kHz 24-bit stereo (35 MB) or of 48 kHz 24-bit 5.1
+// (52 MB), and keeps reading a whole file well under a second.
+inline constexpr int64_t ClipLimitBytes = int64_t(64) << 20;
+// Rates outside this range are refused: below 40 Hz a recording holds no frequency anyone
+// hears (half the rate is under 20 Hz), above 768 kHz no audio interface records.
+inline constexpr int ClipMinRate = 40;
+inline constexpr int ClipMaxRate = 768000;
 
 struct DecodeResult
 {
     DecodedClip clip;
+    // The clip is longer than ClipLimitSeconds: what decoded is its first ClipLimitSeconds, and
+    // it does not play whole although it plays.
+    bool cutOff = false;
     // Empty when the clip decoded whole; otherwise what is wrong, in a few words
     // ("missing", "not a regular file", "damaged: ends before its declared length", ...).
     QString problem;
     bool ok() const { return problem.isEmpty(); }
+    bool whole() const { return ok() && !cutOff; }
 };
 
 // path is as the grammars build it (folder, backslash, clip name) or a plain file path; it is
 // resolved by resolveClipPath(). Safe to call from any thread. Never blocks on a FIFO or a
-// device, and is bounded in time and memory whatever the file claims.
+// device, and is bounded in time and memory whatever the file claims: it reads at most
+// ClipLimitBytes and holds at most ClipLimitSeconds of format. Never prints, never throws.
 DecodeResult decodeClip(const QString &path, const StreamFormat &format);
 
 } // namespace speech

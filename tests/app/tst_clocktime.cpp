@@ -18,8 +18,8 @@ private slots:
     void notATimeOfDay();
     void dateCaption_data();
     void dateCaption();
-    void tickDelayLandsJustAfterEachStep_data();
-    void tickDelayLandsJustAfterEachStep();
+    void tickDelayLandsJustAfterEachSecond_data();
+    void tickDelayLandsJustAfterEachSecond();
 };
 
 void tst_ClockTime::formatClockTime_data()
@@ -120,19 +120,19 @@ void tst_ClockTime::dateCaption()
     QCOMPARE(app::DateCaption(date), expected);
 }
 
-void tst_ClockTime::tickDelayLandsJustAfterEachStep_data()
+void tst_ClockTime::tickDelayLandsJustAfterEachSecond_data()
 {
     QTest::addColumn<int>("msec");
-    for (int ms : { 0, 1, 2, 3, 4, 50, 97, 99, 100, 503, 999 })
+    for (int ms : { 0, 1, 2, 3, 4, 50, 97, 99, 100, 503, 996, 997, 999 })
         QTest::addRow("%d ms", ms) << ms;
 }
 
-void tst_ClockTime::tickDelayLandsJustAfterEachStep()
+void tst_ClockTime::tickDelayLandsJustAfterEachSecond()
 {
     QFETCH(int, msec);
     const int delay = app::NextTickDelay(msec);
-    QVERIFY(delay >= 4 && delay <= 103);
-    QCOMPARE((msec + delay) % 100, 3); // a few ms past a 100 ms step, so past each second
+    QVERIFY(delay >= 4 && delay <= 1003);
+    QCOMPARE(msec + delay, 1003); // a few ms past the next second
 }
 
 QTEST_MAIN(tst_ClockTime)

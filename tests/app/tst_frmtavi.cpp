@@ -7,7 +7,6 @@
 #include "app/frmTAVI.h"
 #include "display/AnalogFace.h"
 
-#include <memory>
 #include <QComboBox>
 #include <QDir>
 #include <QLocale>
@@ -15,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
@@ -292,11 +292,16 @@ void tst_frmTAVI::tickTimerIsPhasedJustAfterTheSecond()
     FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0, 450)));
     frmTAVI w(clock, m_sound, m_boxes);
     QVERIFY(w.Timer2->isActive());
-    QCOMPARE(w.Timer2->interval(), 53); // 450 + 53 = 503 ms: 3 ms past a 100 ms step
+    QCOMPARE(w.Timer2->interval(), 553); // 450 + 553 = 1003 ms: 3 ms past the next second
     QCOMPARE(w.Timer2->timerType(), Qt::PreciseTimer);
-    clock.advanceMs(60); // drifted: the firing came at 510 ms
+    clock.advanceMs(570); // drifted: the firing came at 20 ms into the next second
     w.Timer2_Timer();
-    QCOMPARE(w.Timer2->interval(), 93);
+    QCOMPARE(w.LastSecond, int16_t(1)); // it acted on the new second
+    QCOMPARE(w.Timer2->interval(), 983); // re-phased: 3 ms past the one after
+    clock.advanceMs(983);
+    w.Timer2_Timer();
+    QCOMPARE(w.LastSecond, int16_t(2));
+    QCOMPARE(w.Timer2->interval(), 1000);
 }
 
 void tst_frmTAVI::streamReadiedTheSecondBeforeADueAnnouncement()

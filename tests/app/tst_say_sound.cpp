@@ -1,6 +1,7 @@
 // "tavi --say", end to end through the private sound server: a running clock in the same
 // folder speaks once when asked, and with no clock running the command speaks by itself.
 #include "MonitorRecorder.h"
+#include "SoundTest.h"
 #include "ToneVoice.h"
 #include "app/ClockTime.h"
 #include "app/SayChannel.h"
@@ -42,9 +43,7 @@ private:
 
 void tst_SaySound::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("TAVI_TEST_SINK"))
-        QSKIP("needs the private sound server (run through scripts/test)");
-    QVERIFY2(MonitorRecorder::available(), "TAVI_TEST_SINK is set but parecord is missing");
+    TAVI_REQUIRE_SOUND_SERVER();
     if (QDate::currentDate().toString(u"MM/dd"_s) == u"01/23")
         QSKIP("the birthday greeting waits for a click on 23 January");
     QVERIFY(m_dir.isValid());

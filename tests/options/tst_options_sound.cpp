@@ -8,7 +8,8 @@
 #include "ToneVoice.h"
 #include "app/frmTAVI.h"
 #include "options/ClockOptions.h"
-#include "speech/AudioSinkOutput.h"
+#include "SoundTest.h"
+#include "speech/PulseOutput.h"
 
 #include <QDir>
 #include <QProcess>
@@ -50,14 +51,13 @@ private slots:
 
 private:
     std::unique_ptr<ScratchDir> m_dir;
-    std::unique_ptr<speech::AudioSinkOutput> m_sound;
+    std::unique_ptr<speech::PulseOutput> m_sound;
 };
 
 void tst_OptionsSound::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("TAVI_TEST_SINK") || !MonitorRecorder::available())
-        TAVI_SKIP_OR_FAIL("needs the private sound server and parecord (run through scripts/test)");
-    m_sound = std::make_unique<speech::AudioSinkOutput>();
+    TAVI_REQUIRE_SOUND_SERVER();
+    m_sound = std::make_unique<speech::PulseOutput>();
 }
 
 void tst_OptionsSound::init()

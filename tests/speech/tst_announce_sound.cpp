@@ -3,11 +3,12 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "MonitorRecorder.h"
+#include "SoundTest.h"
 #include "ToneVoice.h"
 #include "app/ClickableLabel.h"
 #include "app/ClockTime.h"
 #include "app/frmTAVI.h"
-#include "speech/AudioSinkOutput.h"
+#include "speech/PulseOutput.h"
 #include "speech/grammars/Grammar.h"
 #include "voices/frmLanSet.h"
 
@@ -41,7 +42,7 @@ private slots:
 private:
     QTemporaryDir m_dir;
     QString m_oldDir;
-    std::unique_ptr<speech::AudioSinkOutput> m_sound;
+    std::unique_ptr<speech::PulseOutput> m_sound;
     FakeClock m_clock;
     FakeMessageBoxes m_boxes;
     std::unique_ptr<frmTAVI> w;
@@ -49,13 +50,11 @@ private:
 
 void tst_AnnounceSound::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("TAVI_TEST_SINK"))
-        QSKIP("needs the private sound server (run through scripts/test)");
-    QVERIFY2(MonitorRecorder::available(), "TAVI_TEST_SINK is set but parecord is missing");
+    TAVI_REQUIRE_SOUND_SERVER();
     QVERIFY(m_dir.isValid());
     m_oldDir = QDir::currentPath();
     QVERIFY(QDir::setCurrent(m_dir.path())); // voice folders and tavi01.ini are looked for here
-    m_sound = std::make_unique<speech::AudioSinkOutput>();
+    m_sound = std::make_unique<speech::PulseOutput>();
 }
 
 void tst_AnnounceSound::init()

@@ -1,7 +1,8 @@
-// Clips that cannot be played, built here byte by byte, and a machine with no sound server:
-// the decoder refuses them and PlayWav's output returns at once, silently.
-#include "speech/AudioSinkOutput.h"
-#include "speech/WavClip.h"
+// Clips that cannot be played, built here byte by byte, things that are no clip files at all,
+// and a machine with no sound server: the decoder refuses them at once with a reason, and
+// PlayWav's output returns at once, silently.
+#include "speech/PulseOutput.h"
+#include "speech/ClipDecoder.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -9,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
+
+#include <sys/stat.h>
 
 using namespace Qt::StringLiterals;
 
@@ -78,8 +81,8 @@ private slots:
     void initTestCase();
     void unplayable_data();
     void unplayable();
-    void shortDataPlaysWhatIsThere_data();
-    void shortDataPlaysWhatIsThere();
+    void cutShortIsDamaged_data();
+    void cutShortIsDamaged();
     void noSoundServerReturnsAtOnce();
 
 private:
@@ -91,102 +94,133 @@ void tst_BadWav::initTestCase()
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir::setCurrent(m_dir.path()));
     QVERIFY(QDir().mkpath(u"Voice/folder.wav"_s));
+    // Opening these for reading as a clip would block for good or never reach an end.
+    QCOMPARE(::mkfifo("Voice/fifo.wav", 0600), 0);
+    QVERIFY(QFile::link(u"/dev/zero"_s, u"Voice/zero.wav"_s));
+    QVERIFY(QFile::link(u"/dev/null"_s, u"Voice/null.wav"_s));
 }
 
 void tst_BadWav::unplayable_data()
 {
     QTest::addColumn<QString>("path");
     QTest::addColumn<QByteArray>("contents"); // null: the path is not written
+    QTest::addColumn<QString>("problem"); // how the decoder's reason begins
 
     const QByteArray second = tone(22050);
     Header h;
-    QTest::newRow("empty path") << QString() << QByteArray();
-    QTest::newRow("missing folder") << u"Nowhere\\a.wav"_s << QByteArray();
-    QTest::newRow("missing clip") << u"Voice\\nothere.wav"_s << QByteArray();
-    QTest::newRow("a folder named like a clip") << u"Voice\\folder.wav"_s << QByteArray();
-    QTest::newRow("zero length") << u"Voice\\empty.wav"_s << QByteArray("");
+    QTest::newRow("empty path") << QString() << QByteArray() << u"missing"_s;
+    QTest::newRow("missing folder") << u"Nowhere\\a.wav"_s << QByteArray() << u"missing"_s;
+    QTest::newRow("missing clip") << u"Voice\\nothere.wav"_s << QByteArray() << u"missing"_s;
+    QTest::newRow("a folder named like a clip")
+        << u"Voice\\folder.wav"_s << QByteArray() << u"a folder, not a clip"_s;
+    QTest::newRow("zero length") << u"Voice\\empty.wav"_s << QByteArray("") << u"empty (0 bytes)"_s;
     QTest::newRow("not audio") << u"Voice\\text.wav"_s
-                               << QByteArray("Hours and minutes, but no sound.\r\n").repeated(64);
+                               << QByteArray("Hours and minutes, but no sound.\r\n").repeated(64)
+                               << u"not a sound file"_s;
     QByteArray noise(4096, '\0');
     quint32 seed = 12345; // a fixed linear congruential sequence
     for (char &byte : noise) {
         seed = seed * 1103515245u + 12345u;
         byte = char(seed >> 24);
     }
-    QTest::newRow("random bytes") << u"Voice\\noise.wav"_s << noise;
-    QTest::newRow("cut inside the header") << u"Voice\\cut.wav"_s << wav(h, 44100, second).left(22);
+    QTest::newRow("random bytes") << u"Voice\\noise.wav"_s << noise << u"not a sound file"_s;
+    QTest::newRow("cut inside the header")
+        << u"Voice\\cut.wav"_s << wav(h, 44100, second).left(22) << u"not a sound file"_s;
     QTest::newRow("header without data chunk")
-        << u"Voice\\nodata.wav"_s << "RIFF" + le32(4 + 24) + "WAVE" + fmtChunk(h);
-    QTest::newRow("data chunk holding nothing") << u"Voice\\hollow.wav"_s << wav(h, 0, {});
+        << u"Voice\\nodata.wav"_s << "RIFF" + le32(4 + 24) + "WAVE" + fmtChunk(h)
+        << u"not a sound file"_s;
+    QTest::newRow("data chunk holding nothing")
+        << u"Voice\\hollow.wav"_s << wav(h, 0, {}) << u"holds no sound"_s;
     QTest::newRow("data chunk claiming 4 GB, holding nothing")
-        << u"Voice\\claim.wav"_s << wav(h, 0xFFFFFFFFu, {});
+        << u"Voice\\claim.wav"_s << wav(h, 0xFFFFFFFFu, {})
+        << u"damaged: ends before its declared length"_s;
 
     Header zeroRate = h;
     zeroRate.rate = 0;
-    QTest::newRow("rate 0") << u"Voice\\rate0.wav"_s << wav(zeroRate, 44100, second);
+    QTest::newRow("rate 0") << u"Voice\\rate0.wav"_s << wav(zeroRate, 44100, second)
+                            << u"not a sound file"_s;
     Header hugeRate = h;
     hugeRate.rate = 0xFFFFFFF0u;
-    QTest::newRow("rate near 4 GHz") << u"Voice\\ratehuge.wav"_s << wav(hugeRate, 44100, second);
+    QTest::newRow("rate near 4 GHz")
+        << u"Voice\\ratehuge.wav"_s << wav(hugeRate, 44100, second) << u"not a sound file"_s;
     Header tinyRate = h;
     tinyRate.rate = 3;
-    QTest::newRow("rate 3 Hz") << u"Voice\\rate3.wav"_s << wav(tinyRate, 44100, second);
+    QTest::newRow("rate 3 Hz") << u"Voice\\rate3.wav"_s << wav(tinyRate, 44100, second)
+                               << u"its rate of 3 Hz cannot be played"_s;
     Header noChannels = h;
     noChannels.channels = 0;
-    QTest::newRow("no channels") << u"Voice\\ch0.wav"_s << wav(noChannels, 44100, second);
+    QTest::newRow("no channels") << u"Voice\\ch0.wav"_s << wav(noChannels, 44100, second)
+                                 << u"not a sound file"_s;
     Header manyChannels = h;
     manyChannels.channels = 65535;
-    QTest::newRow("65535 channels") << u"Voice\\chmany.wav"_s << wav(manyChannels, 44100, second);
+    QTest::newRow("65535 channels")
+        << u"Voice\\chmany.wav"_s << wav(manyChannels, 44100, second) << u"not a sound file"_s;
     Header hugeFmt = h;
     hugeFmt.fmtSize = 0xFFFFFFF0u;
     QTest::newRow("fmt chunk claiming 4 GB")
-        << u"Voice\\fmthuge.wav"_s << wav(hugeFmt, 44100, second);
+        << u"Voice\\fmthuge.wav"_s << wav(hugeFmt, 44100, second) << u"not a sound file"_s;
     Header badBits = h;
     badBits.bits = 0;
-    QTest::newRow("0 bits per sample") << u"Voice\\bits0.wav"_s << wav(badBits, 44100, second);
+    QTest::newRow("0 bits per sample")
+        << u"Voice\\bits0.wav"_s << wav(badBits, 44100, second) << u"not a sound file"_s;
+    QTest::newRow("a FIFO") << u"Voice\\fifo.wav"_s << QByteArray() << u"not a regular file"_s;
+    QTest::newRow("a link to an endless device")
+        << u"Voice\\zero.wav"_s << QByteArray() << u"not a regular file"_s;
+    QTest::newRow("a link to an empty device")
+        << u"Voice\\null.wav"_s << QByteArray() << u"not a regular file"_s;
     Header unknownCodec = h;
     unknownCodec.format = 0x7777;
-    QTest::newRow("unknown codec") << u"Voice\\codec.wav"_s << wav(unknownCodec, 44100, second);
+    QTest::newRow("unknown codec")
+        << u"Voice\\codec.wav"_s << wav(unknownCodec, 44100, second) << u"not a sound file"_s;
 }
 
 void tst_BadWav::unplayable()
 {
     QFETCH(QString, path);
     QFETCH(QByteArray, contents);
-    const QString file = QString(path).replace(u'\\', u'/');
+    QFETCH(QString, problem);
     if (!contents.isNull())
-        QVERIFY(writeFile(file, contents));
-    QVERIFY(speech::decodeWavClip(file).isEmpty());
+        QVERIFY(writeFile(QString(path).replace(u'\\', u'/'), contents));
+    QElapsedTimer t;
+    t.start();
+    const speech::DecodeResult r = speech::decodeClip(path, speech::StreamFormat{});
+    QVERIFY2(t.elapsed() < AtOnceMs, qPrintable(QString::number(t.elapsed())));
+    QVERIFY2(r.problem.startsWith(problem), qPrintable(r.problem));
+    QVERIFY(!r.ok());
+    QVERIFY(r.clip.samples.empty());
 }
 
-void tst_BadWav::shortDataPlaysWhatIsThere_data()
+void tst_BadWav::cutShortIsDamaged_data()
 {
     QTest::addColumn<quint32>("claimed"); // bytes the data chunk says it holds
     QTest::addColumn<int>("frames"); // frames it really holds
     QTest::newRow("claims 1 s, holds 0.1 s") << quint32(44100) << 2205;
     QTest::newRow("claims 4 GB, holds 0.1 s") << quint32(0xFFFFFFFFu) << 2205;
-    QTest::newRow("claims an odd byte count") << quint32(4411) << 2205;
+    QTest::newRow("claims an odd byte count, holds one frame less") << quint32(4411) << 2205;
 }
 
-void tst_BadWav::shortDataPlaysWhatIsThere()
+void tst_BadWav::cutShortIsDamaged()
 {
-    // A clip cut short is still worth hearing: it plays as far as its samples go, and the
-    // length the header claims is never waited for.
+    // A clip cut short would say part of a word: it is not played, and the reason is given,
+    // without waiting for the length the header claims.
     QFETCH(quint32, claimed);
     QFETCH(int, frames);
     QVERIFY(writeFile(u"Voice/short.wav"_s, wav(Header{}, claimed, tone(frames))));
-    const speech::WavClip clip = speech::decodeWavClip(u"Voice/short.wav"_s);
-    QVERIFY(!clip.isEmpty());
-    QCOMPARE(clip.format.sampleRate(), 22050);
-    QCOMPARE(clip.format.channelCount(), 1);
-    QVERIFY(clip.format.framesForBytes(qint32(clip.samples.size())) <= frames);
-    QVERIFY(clip.format.framesForBytes(qint32(clip.samples.size())) >= frames - 1);
+    const speech::DecodeResult r = speech::decodeClip(u"Voice\\short.wav"_s, {});
+    QCOMPARE(r.problem, u"damaged: ends before its declared length"_s);
+
+    // The same data declared as what it is plays whole.
+    QVERIFY(writeFile(u"Voice/short.wav"_s, wav(Header{}, quint32(frames) * 2, tone(frames))));
+    const speech::DecodeResult whole = speech::decodeClip(u"Voice\\short.wav"_s, {});
+    QVERIFY2(whole.whole(), qPrintable(whole.problem));
+    QCOMPARE(whole.clip.frames(), qint64(frames) * 48000 / 22050);
 }
 
 void tst_BadWav::noSoundServerReturnsAtOnce()
 {
     // main() pointed the audio backend at a server that does not exist.
     QVERIFY(writeFile(u"Voice/long.wav"_s, wav(Header{}, 3 * 44100, tone(3 * 22050))));
-    speech::AudioSinkOutput output;
+    speech::PulseOutput output;
     output.prepare();
     for (const QString &path : { u"Voice\\long.wav"_s, u"Voice\\long.wav"_s,
              u"Voice\\nothere.wav"_s, u"Voice\\empty.wav"_s }) {

@@ -4,11 +4,12 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "MonitorRecorder.h"
+#include "SoundTest.h"
 #include "ToneVoice.h"
 #include "app/ClickableLabel.h"
 #include "app/ClockTime.h"
 #include "app/frmTAVI.h"
-#include "speech/AudioSinkOutput.h"
+#include "speech/PulseOutput.h"
 #include "speech/grammars/Grammar.h"
 #include "voices/frmLanSet.h"
 
@@ -201,7 +202,7 @@ private:
 
     QTemporaryDir m_dir;
     std::unique_ptr<ToneVoice> m_voice;
-    std::unique_ptr<speech::AudioSinkOutput> m_real;
+    std::unique_ptr<speech::PulseOutput> m_real;
     std::unique_ptr<TimedOutput> m_sound;
     FakeClock m_clock{ QDateTime(QDate(2024, 3, 5), QTime(7, 45, 10)) };
     FakeMessageBoxes m_boxes;
@@ -210,8 +211,7 @@ private:
 
 void tst_FaultsSound::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("TAVI_TEST_SINK"))
-        QSKIP("a sound test: run through scripts/test");
+    TAVI_REQUIRE_SOUND_SERVER();
     QVERIFY(server);
     QVERIFY2(server->problem().isEmpty(), qPrintable(server->problem()));
     QVERIFY2(MonitorRecorder::available(), "parecord is missing");
@@ -221,7 +221,7 @@ void tst_FaultsSound::initTestCase()
         m_dir.filePath(u"Tones"_s), speech::ClipSet(u"Ja"), ClipMs, 22050);
     QVERIFY(m_voice->write());
     // One output and one window for the whole test: recovering must not need a new one.
-    m_real = std::make_unique<speech::AudioSinkOutput>();
+    m_real = std::make_unique<speech::PulseOutput>();
     m_sound = std::make_unique<TimedOutput>(*m_real);
     w = std::make_unique<frmTAVI>(m_clock, *m_sound, m_boxes);
     w->EnableVoiceSlot(1, u"Tones"_s);
@@ -350,9 +350,6 @@ void tst_FaultsSound::startedAgainAfterLongOutage()
     for (const qint64 ms : std::as_const(m_sound->took))
         QVERIFY2(ms <= AtOnceMs, qPrintable(u"server gone: "_s + tookText(m_sound->took)));
     QVERIFY2(server->start(), qPrintable(server->problem()));
-    QEXPECT_FAIL("",
-        "Qt 6.4's PulseAudio backend retries once, 3 s after losing the server, then never again",
-        Abort);
     QCOMPARE(announceUntilHeard("the server came back after the long outage"), expectedNow());
     verifyClockGoesOn();
 }
@@ -476,7 +473,7 @@ int playWhileFreezing(int argc, char *argv[])
     const auto pid = pid_t(QByteArray(argv[2]).toLongLong());
     if (pid <= 0)
         return 2;
-    speech::AudioSinkOutput output;
+    speech::PulseOutput output;
     QTimer::singleShot(ClipMs / 2, [pid] { ::kill(pid, SIGSTOP); });
     output.play(QString::fromLocal8Bit(argv[3]));
     return 0;

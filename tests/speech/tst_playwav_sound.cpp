@@ -2,10 +2,11 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "MonitorRecorder.h"
+#include "SoundTest.h"
 #include "ToneVoice.h"
 #include "app/ClickableLabel.h"
 #include "app/frmTAVI.h"
-#include "speech/AudioSinkOutput.h"
+#include "speech/PulseOutput.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -26,8 +28,14 @@ namespace {
 constexpr int ClipMs = 120;
 // A clip counts as heard in full when its tone lasts within this of the file's length.
 constexpr double DurationToleranceMs = 10;
-// Clips of one announcement follow in one stream: the recording shows no pause between them.
-constexpr double MaxGapMs = 5;
+// Clips of one announcement (checked before any plays) follow in one stream: the recording
+// shows no pause between them.
+constexpr double MaxGapMs = 1;
+// Clips played one by one with no announcement around them wait for the one before to be
+// heard: they are apart by what the server takes to start a clip, no more.
+constexpr double UncheckedGapMs = 60;
+// PlayWav returns when its clip has been heard, and this soon after.
+constexpr double LateReturnMs = 20;
 // "At once" for a clip that cannot be played.
 constexpr qint64 AtOnceMs = 100;
 
@@ -75,11 +83,14 @@ class tst_PlayWavSound : public QObject
 private slots:
     void initTestCase();
     void announcementIsHeardInOrderAndWhole();
+    void uncheckedClipsFollowInOrder();
+    void returnsOnceHeard_data();
+    void returnsOnceHeard();
     void unplayableClipIsSkipped_data();
     void unplayableClipIsSkipped();
     void everyEncodingPlays_data();
     void everyEncodingPlays();
-    void changeOfFormatNeitherOverlapsNorCuts();
+    void mixedFormatsJoinWithoutGap();
     void shortClipAloneIsHeard_data();
     void shortClipAloneIsHeard();
     void nameInOtherLetterCaseIsPlayed();
@@ -88,11 +99,15 @@ private slots:
 
 private:
     QList<MonitorRecorder::Segment> record(const std::function<void()> &play);
+    // As an announcement does: every clip checked, then each played.
+    void announce(const QStringList &paths);
+    void verifyJoined(const QList<MonitorRecorder::Segment> &segments, double maxGapMs);
     QString clipPath(const QString &clip) const { return u"Tones\\"_s + clip; }
 
     QTemporaryDir m_dir;
     std::unique_ptr<ToneVoice> m_voice;
-    std::unique_ptr<speech::AudioSinkOutput> m_sound;
+    std::unique_ptr<speech::PulseOutput> m_sound;
+    QStringList m_why; // what check() said of each clip
     FakeClock m_clock;
     FakeMessageBoxes m_boxes;
     std::unique_ptr<frmTAVI> m_window;
@@ -100,15 +115,13 @@ private:
 
 void tst_PlayWavSound::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("TAVI_TEST_SINK"))
-        QSKIP("needs the private sound server (run through scripts/test)");
-    QVERIFY2(MonitorRecorder::available(), "TAVI_TEST_SINK is set but parecord is missing");
+    TAVI_REQUIRE_SOUND_SERVER();
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir::setCurrent(m_dir.path()));
     m_voice = std::make_unique<ToneVoice>(m_dir.filePath(u"Tones"_s),
         QStringList{ u"a.wav"_s, u"b.wav"_s, u"c.wav"_s, u"d.wav"_s, u"e.wav"_s }, ClipMs);
     QVERIFY(m_voice->write());
-    m_sound = std::make_unique<speech::AudioSinkOutput>();
+    m_sound = std::make_unique<speech::PulseOutput>();
     m_window = std::make_unique<frmTAVI>(m_clock, *m_sound, m_boxes);
 }
 
@@ -127,25 +140,101 @@ QList<MonitorRecorder::Segment> tst_PlayWavSound::record(const std::function<voi
     return segments;
 }
 
+void tst_PlayWavSound::announce(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        QString why;
+        const bool ok = m_sound->check(path, &why);
+        m_why.append(ok ? QString() : why);
+    }
+    for (const QString &path : paths)
+        m_window->PlayWav(path);
+}
+
+void tst_PlayWavSound::verifyJoined(
+    const QList<MonitorRecorder::Segment> &segments, double maxGapMs)
+{
+    for (qsizetype i = 1; i < segments.size(); ++i) {
+        const double gap
+            = segments[i].startMs - (segments[i - 1].startMs + segments[i - 1].durationMs);
+        qInfo("gap before clip %lld: %.2f ms", qlonglong(i), gap);
+        QVERIFY2(gap <= maxGapMs, qPrintable(u"gap of %1 ms before clip %2"_s.arg(gap).arg(i)));
+    }
+}
+
 void tst_PlayWavSound::announcementIsHeardInOrderAndWhole()
 {
+    m_why.clear();
     const auto segments = record([&] {
-        m_window->PlayWav(clipPath(u"c.wav"_s));
-        m_window->PlayWav(clipPath(u"a.wav"_s));
-        m_window->PlayWav(clipPath(u"e.wav"_s));
+        announce({ clipPath(u"c.wav"_s), clipPath(u"a.wav"_s), clipPath(u"e.wav"_s) });
     });
+    QCOMPARE(m_why, (QStringList{ QString(), QString(), QString() }));
     QCOMPARE(MonitorRecorder::clipSequence(segments, *m_voice),
         (QStringList{ u"c.wav"_s, u"a.wav"_s, u"e.wav"_s }));
-    for (qsizetype i = 0; i < segments.size(); ++i) {
+    for (qsizetype i = 0; i < segments.size(); ++i)
         QVERIFY2(std::abs(segments[i].durationMs - ClipMs) <= DurationToleranceMs,
             qPrintable(u"clip %1 lasted %2 ms"_s.arg(i).arg(segments[i].durationMs)));
-        if (i > 0) {
-            const double gap
-                = segments[i].startMs - (segments[i - 1].startMs + segments[i - 1].durationMs);
-            qInfo("gap before clip %lld: %.2f ms", qlonglong(i), gap);
-            QVERIFY2(gap <= MaxGapMs, qPrintable(u"gap of %1 ms"_s.arg(gap)));
-        }
+    verifyJoined(segments, MaxGapMs);
+}
+
+void tst_PlayWavSound::uncheckedClipsFollowInOrder()
+{
+    // The replay button plays its three clips without checking them first.
+    const auto segments = record([&] {
+        m_window->PlayWav(clipPath(u"e.wav"_s));
+        m_window->PlayWav(clipPath(u"b.wav"_s));
+        m_window->PlayWav(clipPath(u"d.wav"_s));
+    });
+    QCOMPARE(MonitorRecorder::clipSequence(segments, *m_voice),
+        (QStringList{ u"e.wav"_s, u"b.wav"_s, u"d.wav"_s }));
+    for (const auto &s : segments)
+        QVERIFY2(std::abs(s.durationMs - ClipMs) <= DurationToleranceMs,
+            qPrintable(u"lasted %1 ms"_s.arg(s.durationMs)));
+    verifyJoined(segments, UncheckedGapMs);
+}
+
+void tst_PlayWavSound::returnsOnceHeard_data()
+{
+    QTest::addColumn<QStringList>("checked"); // checked before the clips play
+    QTest::addColumn<int>("timed"); // the clip whose PlayWav is timed
+    QTest::addColumn<int>("clips");
+    QTest::newRow("a clip alone") << QStringList() << 0 << 1;
+    QTest::newRow("a clip the next one follows")
+        << QStringList{ u"a.wav"_s, u"c.wav"_s, u"e.wav"_s } << 0 << 3;
+    QTest::newRow("the middle clip of an announcement")
+        << QStringList{ u"a.wav"_s, u"c.wav"_s, u"e.wav"_s } << 1 << 3;
+    QTest::newRow("the last clip of an announcement")
+        << QStringList{ u"a.wav"_s, u"c.wav"_s, u"e.wav"_s } << 2 << 3;
+    QTest::newRow("the second of two unchecked clips") << QStringList() << 1 << 2;
+}
+
+void tst_PlayWavSound::returnsOnceHeard()
+{
+    // Measured at the sink's monitor: PlayWav returns no earlier than the last sample of its
+    // clip is heard, and no more than LateReturnMs after.
+    QFETCH(QStringList, checked);
+    QFETCH(int, timed);
+    QFETCH(int, clips);
+    const QStringList names{ u"a.wav"_s, u"c.wav"_s, u"e.wav"_s };
+    for (const QString &name : checked)
+        QVERIFY(m_sound->check(clipPath(name)));
+    std::chrono::steady_clock::time_point returned;
+    MonitorRecorder recorder;
+    QVERIFY2(recorder.start(), qPrintable(recorder.error()));
+    for (int i = 0; i < clips; ++i) {
+        m_window->PlayWav(clipPath(names[i]));
+        if (i == timed)
+            returned = std::chrono::steady_clock::now();
     }
+    const auto segments = recorder.stop();
+    QCOMPARE(MonitorRecorder::clipSequence(segments, *m_voice), names.mid(0, clips));
+    const MonitorRecorder::Segment &s = segments[timed];
+    const auto heardEnd
+        = recorder.origin() + std::chrono::microseconds(qint64((s.startMs + s.durationMs) * 1000));
+    const double lateMs = std::chrono::duration<double, std::milli>(returned - heardEnd).count();
+    qInfo("PlayWav returned %.2f ms after its last sample was heard", lateMs);
+    QVERIFY2(lateMs >= 0, qPrintable(u"returned %1 ms before the end was heard"_s.arg(-lateMs)));
+    QVERIFY2(lateMs <= LateReturnMs, qPrintable(u"returned %1 ms after the end"_s.arg(lateMs)));
 }
 
 void tst_PlayWavSound::unplayableClipIsSkipped_data()
@@ -219,8 +308,7 @@ void tst_PlayWavSound::everyEncodingPlays()
     const double secondMs = writeTone(u"Formats/second.wav"_s, format, rate, channels, second, 150);
     QVERIFY(firstMs > 0 && secondMs > 0);
     const auto segments = record([&] {
-        m_window->PlayWav(u"Formats\\first.wav"_s);
-        m_window->PlayWav(u"Formats\\second.wav"_s);
+        announce({ u"Formats\\first.wav"_s, u"Formats\\second.wav"_s });
     });
     QCOMPARE(
         MonitorRecorder::clipSequence(segments, *m_voice), (QStringList{ u"b.wav"_s, u"d.wav"_s }));
@@ -232,28 +320,27 @@ void tst_PlayWavSound::everyEncodingPlays()
     QVERIFY2(gap <= MaxGapMs, qPrintable(u"gap of %1 ms"_s.arg(gap)));
 }
 
-void tst_PlayWavSound::changeOfFormatNeitherOverlapsNorCuts()
+void tst_PlayWavSound::mixedFormatsJoinWithoutGap()
 {
+    // A pack with clips of three formats: one stream takes them all, so they join as clips of
+    // one format do.
     QDir().mkpath(u"Mixed"_s);
     const double firstMs = writeTone(
-        u"Mixed/one.wav"_s, SF_FORMAT_PCM_16, 44100, 1, m_voice->frequencyOf(u"a.wav"_s), 150);
+        u"Mixed/one.wav"_s, SF_FORMAT_PCM_16, 11025, 1, m_voice->frequencyOf(u"a.wav"_s), 150);
     const double secondMs = writeTone(
         u"Mixed/two.wav"_s, SF_FORMAT_PCM_16, 22050, 2, m_voice->frequencyOf(u"c.wav"_s), 150);
+    const double thirdMs = writeTone(
+        u"Mixed/three.wav"_s, SF_FORMAT_FLOAT, 44100, 1, m_voice->frequencyOf(u"e.wav"_s), 130);
     const auto segments = record([&] {
-        m_window->PlayWav(u"Mixed\\one.wav"_s);
-        m_window->PlayWav(u"Mixed\\two.wav"_s);
-        m_window->PlayWav(clipPath(u"e.wav"_s));
+        announce({ u"Mixed\\one.wav"_s, u"Mixed\\two.wav"_s, u"Mixed\\three.wav"_s });
     });
     QCOMPARE(MonitorRecorder::clipSequence(segments, *m_voice),
         (QStringList{ u"a.wav"_s, u"c.wav"_s, u"e.wav"_s }));
-    const double lengths[] = { firstMs, secondMs, double(ClipMs) };
-    for (qsizetype i = 0; i < segments.size(); ++i) {
+    const double lengths[] = { firstMs, secondMs, thirdMs };
+    for (qsizetype i = 0; i < segments.size(); ++i)
         QVERIFY2(std::abs(segments[i].durationMs - lengths[i]) <= DurationToleranceMs,
             qPrintable(u"clip %1 lasted %2 ms"_s.arg(i).arg(segments[i].durationMs)));
-        if (i > 0)
-            QVERIFY(
-                segments[i].startMs >= segments[i - 1].startMs + segments[i - 1].durationMs - 1);
-    }
+    verifyJoined(segments, MaxGapMs);
 }
 
 void tst_PlayWavSound::shortClipAloneIsHeard_data()
@@ -303,8 +390,7 @@ void tst_PlayWavSound::preparedStreamPlays()
     const auto segments = record([&] {
         m_sound->prepare();
         QTest::qWait(300);
-        m_window->PlayWav(clipPath(u"a.wav"_s));
-        m_window->PlayWav(clipPath(u"b.wav"_s));
+        announce({ clipPath(u"a.wav"_s), clipPath(u"b.wav"_s) });
     });
     QCOMPARE(
         MonitorRecorder::clipSequence(segments, *m_voice), (QStringList{ u"a.wav"_s, u"b.wav"_s }));

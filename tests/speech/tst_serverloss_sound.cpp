@@ -1,8 +1,9 @@
 // A sound server that stops answering or goes away while a clip plays: PlayWav's output
 // returns within the clip's length plus one second, and later clips return at once. The test
 // runs a sound server of its own, so that freezing and killing it harms no other test.
+#include "SoundTest.h"
 #include "ToneVoice.h"
-#include "speech/AudioSinkOutput.h"
+#include "speech/PulseOutput.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -88,8 +89,7 @@ private:
 
 void tst_ServerLoss::initTestCase()
 {
-    if (qEnvironmentVariableIsEmpty("TAVI_TEST_SINK"))
-        QSKIP("a sound test: run through scripts/test");
+    TAVI_REQUIRE_SOUND_SERVER();
     QVERIFY2(serverProblem.isEmpty(), qPrintable(serverProblem));
     QVERIFY(m_dir.isValid());
     QVERIFY(QDir::setCurrent(m_dir.path()));
@@ -99,7 +99,7 @@ void tst_ServerLoss::initTestCase()
 
 void tst_ServerLoss::serverFreezesThenDies()
 {
-    speech::AudioSinkOutput output;
+    speech::PulseOutput output;
     const auto pid = pid_t(server->processId());
 
     // Frozen mid-clip: the stream stops taking samples and the server answers nothing.

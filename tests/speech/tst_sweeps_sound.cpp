@@ -3,9 +3,10 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "MonitorRecorder.h"
+#include "SoundTest.h"
 #include "ToneVoice.h"
 #include "app/frmTAVI.h"
-#include "speech/AudioSinkOutput.h"
+#include "speech/PulseOutput.h"
 #include "speech/grammars/Grammar.h"
 #include "voices/frmLanSet.h"
 
@@ -59,21 +60,20 @@ private:
     QString m_oldDir;
     std::unique_ptr<ToneVoice> m_voice;
     std::unique_ptr<FakeClock> m_clock;
-    std::unique_ptr<speech::AudioSinkOutput> m_sound;
+    std::unique_ptr<speech::PulseOutput> m_sound;
     std::unique_ptr<FakeMessageBoxes> m_boxes;
     std::unique_ptr<frmTAVI> m_w;
 };
 
 void tst_SweepsSound::init()
 {
-    if (!MonitorRecorder::available())
-        QSKIP("needs the private sound server (run under scripts/pulse-env)");
+    TAVI_REQUIRE_SOUND_SERVER();
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY(m_dir->isValid());
     m_oldDir = QDir::currentPath();
     QDir::setCurrent(m_dir->path());
     m_clock = std::make_unique<FakeClock>(QDateTime(QDate(2024, 3, 5), QTime(10, 20, 30)));
-    m_sound = std::make_unique<speech::AudioSinkOutput>();
+    m_sound = std::make_unique<speech::PulseOutput>();
     m_boxes = std::make_unique<FakeMessageBoxes>();
     m_w = std::make_unique<frmTAVI>(*m_clock, *m_sound, *m_boxes);
     m_w->EnableVoiceSlot(EnglishSlot, u"V"_s);

@@ -1,10 +1,8 @@
-// Turning synthesized speech into a clip (silence trimmed, level evened) and reading clips back.
+// Turning synthesized speech into a clip (silence trimmed, level evened) and writing it.
 #include "ClipAudio.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <sndfile.h>
 
@@ -104,45 +102,6 @@ QString writeWav(const QString &path, const Speech &clip)
     if (!problem.isEmpty())
         QFile::remove(temporary);
     return problem;
-}
-
-ClipInfo inspectWav(const QString &path)
-{
-    ClipInfo clip;
-    SF_INFO info{};
-    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
-    if (!file) {
-        clip.problem = QString::fromUtf8(sf_strerror(nullptr));
-        return clip;
-    }
-    clip.channels = info.channels;
-    clip.sampleRate = info.samplerate;
-    clip.pcm16 = (info.format & SF_FORMAT_SUBMASK) == SF_FORMAT_PCM_16;
-    const int major = info.format & SF_FORMAT_TYPEMASK;
-    if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_RF64) {
-        clip.problem = u"not a WAV file"_s;
-    } else if (info.frames <= 0 || info.samplerate <= 0) {
-        clip.problem = u"holds no sound"_s;
-    } else if (info.channels < 1 || info.channels > 2) {
-        clip.problem = u"has %1 channels; only mono and stereo play"_s.arg(info.channels);
-    } else {
-        clip.seconds = double(info.frames) / info.samplerate;
-        std::vector<double> frame(size_t(info.channels) * 4096);
-        double sumSquares = 0;
-        sf_count_t total = 0;
-        sf_count_t got;
-        while ((got = sf_readf_double(file, frame.data(), 4096)) > 0) {
-            for (sf_count_t i = 0; i < got * info.channels; ++i)
-                sumSquares += frame[size_t(i)] * frame[size_t(i)];
-            total += got * info.channels;
-        }
-        if (total < info.frames * info.channels)
-            clip.problem = u"is cut short: %1 of %2 frames readable"_s.arg(total / info.channels)
-                               .arg(info.frames);
-        clip.rms = total > 0 ? std::sqrt(sumSquares / double(total)) : 0;
-    }
-    sf_close(file);
-    return clip;
 }
 
 } // namespace voicegen

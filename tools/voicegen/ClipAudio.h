@@ -1,4 +1,4 @@
-// Turning synthesized speech into a clip (silence trimmed, level evened) and reading clips back.
+// Turning synthesized speech into a clip (silence trimmed, level evened) and writing it.
 #pragma once
 
 #include "Synthesizer.h"
@@ -19,18 +19,5 @@ Speech shapeClip(const Speech &speech);
 // Writes 16-bit PCM mono WAV under a temporary name and renames it into place, so that an
 // interrupted run never leaves a half-written clip. An empty result means success.
 QString writeWav(const QString &path, const Speech &clip);
-
-struct ClipInfo
-{
-    QString problem; // empty: a playable WAV
-    double seconds = 0;
-    double rms = 0; // 0..1 of full scale
-    int channels = 0;
-    int sampleRate = 0;
-    bool pcm16 = false;
-};
-
-// What the clock's sound layer would make of the file.
-ClipInfo inspectWav(const QString &path);
 
 } // namespace voicegen

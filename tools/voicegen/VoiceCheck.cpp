@@ -1,10 +1,10 @@
 // Checking a voice folder against the clip set of its grammar.
 #include "VoiceCheck.h"
 
-#include "ClipAudio.h"
+#include "speech/ClipDecoder.h"
+#include "speech/ClipPath.h"
 #include "speech/grammars/Grammar.h"
 
-#include <QDir>
 #include <QFileInfo>
 
 using namespace Qt::StringLiterals;
@@ -33,16 +33,29 @@ QString firstTimeNeeding(const QString &typeCode, const QString &clip)
     return {};
 }
 
+namespace {
+
+QString clipPath(const QString &folder, const QString &clip)
+{
+    return folder + u'\\' + clip;
+}
+
+} // namespace
+
 QString clipFile(const QString &folder, const QString &clip)
 {
-    const QDir dir(folder);
-    if (QFileInfo(dir.filePath(clip)).isFile())
-        return dir.filePath(clip);
-    const QStringList files = dir.entryList(QDir::Files);
-    for (const QString &name : files) {
-        if (name.compare(clip, Qt::CaseInsensitive) == 0)
-            return dir.filePath(name);
-    }
+    return speech::resolveClipPath(clipPath(folder, clip));
+}
+
+QString clipProblem(const QString &folder, const QString &clip)
+{
+    // The decoder takes the same clips whatever stream format it is asked for; the clock's
+    // usual one is used.
+    const speech::DecodeResult r = speech::decodeClip(clipPath(folder, clip), {});
+    if (!r.ok())
+        return r.problem;
+    if (r.cutOff)
+        return u"longer than %1 s: only its first %1 s play"_s.arg(speech::ClipLimitSeconds);
     return {};
 }
 
@@ -56,9 +69,9 @@ CheckReport checkVoice(const QString &folder, const QString &typeCode)
             report.missing.append(when.isEmpty() ? clip : u"%1 (played at %2)"_s.arg(clip, when));
             continue;
         }
-        const ClipInfo info = inspectWav(file);
-        if (!info.problem.isEmpty())
-            report.unplayable.append(u"%1: %2"_s.arg(QFileInfo(file).fileName(), info.problem));
+        const QString problem = clipProblem(folder, clip);
+        if (!problem.isEmpty())
+            report.unplayable.append(u"%1: %2"_s.arg(QFileInfo(file).fileName(), problem));
         else
             ++report.present;
     }

@@ -5,6 +5,7 @@
 #include "PhraseTable.h"
 #include "Synthesizer.h"
 #include "VoiceCheck.h"
+#include "speech/ClipPath.h"
 #include "speech/grammars/Grammar.h"
 
 #include <QCommandLineParser>
@@ -54,7 +55,8 @@ QString phraseDir()
 
 int checkFolder(const QString &folder, const QString &typeCode)
 {
-    if (!QFileInfo(folder).isDir())
+    // The folder as tavi01.ini holds it, found as the clock finds it.
+    if (!QFileInfo(speech::resolveClipPath(folder)).isDir())
         return fail(ExitFailed, u"%1 is not a folder"_s.arg(folder));
     const voicegen::CheckReport report = voicegen::checkVoice(folder, typeCode);
     for (const QString &m : report.missing)

@@ -1,0 +1,232 @@
+// PlayWav's sound output: decodes on a thread of its own, hands clips to the engine and waits
+// for the server to have played them, in local event loops that let the window repaint.
+#include "speech/PulseOutput.h"
+
+#include "speech/PulseEngine.h"
+
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QThread>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace speech {
+
+namespace {
+
+// How long play() and finish() wait beyond what is still to be heard.
+constexpr qint64 GraceMs = 1000;
+// Checked clips not played within this long belong to no announcement any more.
+constexpr qint64 CheckedKeepMs = 10000;
+
+qint64 lengthMs(const DecodedClip &clip)
+{
+    return (clip.durationUs() + 999) / 1000;
+}
+
+} // namespace
+
+PulseOutput::PulseOutput()
+    : m_decodeThread(new QThread)
+    , m_decodeWorker(new QObject)
+{
+    m_clock.start();
+    QObject::connect(
+        &m_relay, &OutputRelay::heard, &m_relay, [this](quint64 id) { m_pending.erase(id); });
+    m_decodeThread->setObjectName(u"clip decoder"_s);
+    m_decodeWorker->moveToThread(m_decodeThread);
+    QObject::connect(m_decodeThread, &QThread::finished, m_decodeWorker, &QObject::deleteLater);
+    m_decodeThread->start();
+    m_engine = std::make_unique<PulseEngine>([relay = &m_relay](uint64_t id) {
+        // On the engine's thread: the window's thread takes it from its event queue.
+        QMetaObject::invokeMethod(
+            relay, [relay, id] { emit relay->heard(id); }, Qt::QueuedConnection);
+    });
+}
+
+PulseOutput::~PulseOutput()
+{
+    m_engine.reset();
+    m_decodeThread->quit();
+    m_decodeThread->wait(); // a decode is bounded in time
+    delete m_decodeThread;
+}
+
+DecodeResult PulseOutput::decode(const QString &path)
+{
+    const quint64 job = ++m_lastJob;
+    QEventLoop loop;
+    QObject::connect(&m_relay, &OutputRelay::decoded, &loop, [&loop, job](quint64 done) {
+        if (done == job)
+            loop.quit();
+    });
+    QMetaObject::invokeMethod(
+        m_decodeWorker,
+        [this, relay = &m_relay, path, job] {
+            DecodeResult result = decodeClip(path, PulseEngine::Format);
+            QMetaObject::invokeMethod(
+                relay,
+                [this, relay, job, result = std::move(result)]() mutable {
+                    m_results.emplace(job, std::move(result));
+                    emit relay->decoded(job);
+                },
+                Qt::QueuedConnection);
+        },
+        Qt::QueuedConnection);
+    if (!m_results.contains(job))
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+    DecodeResult result = std::move(m_results[job]);
+    m_results.erase(job);
+    return result;
+}
+
+quint64 PulseOutput::submit(const QString &path, std::shared_ptr<const DecodedClip> clip)
+{
+    const quint64 id = ++m_lastId;
+    m_pending.emplace(id, lengthMs(*clip));
+    m_engine->play(id, std::move(clip), u"Time announcement: "_s + QFileInfo(path).fileName());
+    return id;
+}
+
+std::shared_ptr<const DecodedClip> PulseOutput::takeChecked(const QString &path)
+{
+    for (qsizetype i = 0; i < m_checked.size(); ++i) {
+        if (m_checked[i].path != path)
+            continue;
+        auto clip = m_checked[i].clip;
+        m_checked.remove(0, i + 1); // those before it were skipped
+        return clip;
+    }
+    return nullptr;
+}
+
+qint64 PulseOutput::pendingMsUpTo(quint64 id) const
+{
+    qint64 ms = 0;
+    for (const auto &[pending, length] : m_pending) {
+        if (pending <= id)
+            ms += length;
+    }
+    return ms;
+}
+
+bool PulseOutput::waitFor(quint64 id, qint64 waitMs)
+{
+    if (!m_pending.contains(id))
+        return true;
+    QEventLoop loop;
+    // Connected after the permanent connection, so m_pending is up to date here.
+    QObject::connect(&m_relay, &OutputRelay::heard, &loop, [this, &loop, id](quint64) {
+        if (!m_pending.contains(id))
+            loop.quit();
+    });
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    deadline.start(int(std::max<qint64>(0, waitMs)));
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    return !m_pending.contains(id);
+}
+
+void PulseOutput::play(const QString &path)
+{
+    QElapsedTimer called;
+    called.start();
+    m_playedSinceCheck = true;
+    quint64 id = 0;
+    if (m_ahead && m_ahead->path == path) {
+        id = m_ahead->id;
+        m_ahead.reset();
+    } else {
+        if (m_ahead) {
+            // Queued ahead for a play() that did not come: no more of it is played.
+            m_engine->cancel(m_ahead->id);
+            m_ahead.reset();
+            m_checked.clear();
+        }
+        std::shared_ptr<const DecodedClip> clip = takeChecked(path);
+        if (!clip) {
+            DecodeResult result = decode(path);
+            if (!result.ok())
+                return;
+            clip = std::make_shared<const DecodedClip>(std::move(result.clip));
+        }
+        id = submit(path, std::move(clip));
+    }
+    if (!m_checked.isEmpty()) {
+        const Checked next = m_checked.takeFirst();
+        m_ahead = Ahead{ next.path, submit(next.path, next.clip) };
+    }
+    if (!waitFor(id, pendingMsUpTo(id) + GraceMs - called.elapsed())) {
+        // Not heard in time: the server holds the stream and plays nothing.
+        m_ahead.reset();
+        m_checked.clear();
+        m_engine->abandon();
+    }
+}
+
+bool PulseOutput::check(const QString &path, QString *why)
+{
+    if (m_ahead) {
+        // Queued for an announcement that did not play it: no more of it is played.
+        m_engine->cancel(m_ahead->id);
+        m_ahead.reset();
+    }
+    if (std::exchange(m_playedSinceCheck, false))
+        m_checked.clear(); // a new announcement
+    const qint64 now = m_clock.elapsed();
+    m_checked.removeIf([now](const Checked &c) { return now - c.atMs > CheckedKeepMs; });
+    DecodeResult result = decode(path);
+    if (!result.whole()) {
+        if (why)
+            *why = result.ok() ? u"longer than %1 s"_s.arg(ClipLimitSeconds) : result.problem;
+        m_checked.clear(); // the announcement is not played
+        return false;
+    }
+    m_checked.append(Checked{
+        path, std::make_shared<const DecodedClip>(std::move(result.clip)), m_clock.elapsed() });
+    return true;
+}
+
+void PulseOutput::prepare()
+{
+    m_engine->prepare();
+}
+
+void PulseOutput::finish()
+{
+    m_checked.clear();
+    if (m_pending.empty())
+        return;
+    const quint64 last = m_pending.rbegin()->first;
+    if (!waitFor(last, pendingMsUpTo(last) + GraceMs))
+        m_engine->abandon();
+    m_ahead.reset();
+}
+
+void PulseOutput::setVolume(double level)
+{
+    m_engine->setVolume(level);
+}
+
+QList<SoundOutput::Output> PulseOutput::outputs()
+{
+    QList<Output> out;
+    for (const PulseEngine::Output &o : m_engine->outputs())
+        out.append(Output{ o.name, o.description });
+    return out;
+}
+
+void PulseOutput::setOutput(const QString &name)
+{
+    m_engine->setOutput(name);
+}
+
+bool PulseOutput::connected() const
+{
+    return m_engine->connected();
+}
+
+} // namespace speech

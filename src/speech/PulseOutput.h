@@ -1,0 +1,89 @@
+// The real sound output: clips decoded into the stream's format on a thread of their own and
+// played through the sound server's client library (PulseEngine). Every wait happens in a
+// local event loop that repaints the window but takes no input.
+#pragma once
+
+#include "speech/ClipDecoder.h"
+#include "speech/SoundOutput.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <map>
+#include <memory>
+#include <optional>
+
+class QThread;
+
+namespace speech {
+
+class PulseEngine;
+
+// Carries the answers of the decoding and sound threads to the window's thread.
+class OutputRelay final : public QObject
+{
+    Q_OBJECT
+signals:
+    void heard(quint64 id);
+    void decoded(quint64 job);
+};
+
+class PulseOutput final : public SoundOutput
+{
+public:
+    PulseOutput();
+    ~PulseOutput() override;
+    PulseOutput(const PulseOutput &) = delete;
+    PulseOutput &operator=(const PulseOutput &) = delete;
+
+    // Returns once the server has played the clip's last sample. The clips checked since the
+    // last play are taken as the ones that follow, in order: the next of them is queued
+    // behind this clip before it ends, so that they join with no gap.
+    void play(const QString &path) override;
+    // Decodes the clip (waiting as play() does) and keeps it for the play() that follows.
+    bool check(const QString &path, QString *why = nullptr) override;
+    void prepare() override;
+    // Waits until everything handed over has been heard: at most its length plus one second.
+    void finish() override;
+    void setVolume(double level) override;
+    QList<Output> outputs() override;
+    void setOutput(const QString &name) override;
+
+    // Whether the connection to the sound server is ready now (for tests and figures).
+    bool connected() const;
+
+private:
+    struct Checked
+    {
+        QString path;
+        std::shared_ptr<const DecodedClip> clip;
+        qint64 atMs; // when it was checked, on m_clock
+    };
+    struct Ahead
+    {
+        QString path;
+        quint64 id;
+    };
+
+    DecodeResult decode(const QString &path);
+    quint64 submit(const QString &path, std::shared_ptr<const DecodedClip> clip);
+    std::shared_ptr<const DecodedClip> takeChecked(const QString &path);
+    // Waits until id has been heard or waitMs have passed; false when the time ran out.
+    bool waitFor(quint64 id, qint64 waitMs);
+    // What is still to be heard up to and including id, in ms.
+    qint64 pendingMsUpTo(quint64 id) const;
+
+    OutputRelay m_relay;
+    QThread *m_decodeThread = nullptr;
+    QObject *m_decodeWorker = nullptr;
+    std::unique_ptr<PulseEngine> m_engine;
+    QElapsedTimer m_clock;
+    quint64 m_lastId = 0;
+    quint64 m_lastJob = 0;
+    std::map<quint64, qint64> m_pending; // handed over, not yet heard: id -> length in ms
+    std::map<quint64, DecodeResult> m_results; // decoded, not yet taken: job -> result
+    QList<Checked> m_checked; // checked for the announcement, not yet played, in order
+    std::optional<Ahead> m_ahead; // handed over before its play() was called
+    bool m_playedSinceCheck = false;
+};
+
+} // namespace speech
