@@ -60,9 +60,8 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    const QString socketName = app::sayServerName(QDir::currentPath());
     // Asking a running clock needs no window system: a key binding works from anywhere.
-    if (say && app::askRunningClockToSay(socketName))
+    if (say && app::askClockOf(QDir::currentPath()))
         return 0;
 
     QApplication app(argc, argv);
@@ -84,6 +83,9 @@ int main(int argc, char *argv[])
     }
 
     WidgetMessageBoxes boxes;
+    app::SayServer sayServer;
+    if (!sayServer.start(QDir::currentPath(), boxes))
+        return 1;
     frmTAVI window(clock, sound, boxes);
     boxes.setParent(&window);
     options::ClockOptions options(clock, sound, boxes);
@@ -91,13 +93,11 @@ int main(int argc, char *argv[])
     window.setAnnouncementGate(&options);
     options.addMenuEntries(window.mnuSetting);
 
-    app::SayServer sayServer;
     QObject::connect(&sayServer, &app::SayServer::sayRequested, &window, [&window] {
         // As the Time button; a request arriving while the clock speaks is already answered.
         if (!window.cmdNowTime->isHidden() && !window.isBusy())
             window.cmdNowTime_Click();
     });
-    sayServer.listen(socketName);
     app::TrayIcon tray(window);
     options.addTrayEntries(tray.menu(), tray.endAction());
     tray.setNote([&options] { return options.note(); });

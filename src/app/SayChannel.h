@@ -1,29 +1,80 @@
 // "tavi --say": a local socket through which another process asks the clock running in the
-// same working folder to speak the time now. Only the same user can reach it.
+// same working folder to speak the time now. Only the same user can reach it or answer it.
 #pragma once
 
+#include <QList>
 #include <QObject>
 #include <QString>
 
+class MessageBoxes;
 class QLocalServer;
+class QLocalSocket;
 
 namespace app {
 
-// The socket of the clock running in workingFolder: a name derived from the folder's
-// canonical path, inside the user's private runtime folder where the platform has one.
-QString sayServerName(const QString &workingFolder);
+// Where the clock of a working folder listens, or why there is no place that can be trusted.
+struct SayAddress
+{
+    QString socket; // a path; empty when there is a problem
+    QString problem; // for the user
+};
 
-// Asks the clock behind name to speak; true once it has acknowledged the request.
-bool askRunningClockToSay(const QString &name, int timeoutMs = 2000);
+// The socket lives in a folder of the user's own: "tavi" in $XDG_RUNTIME_DIR when that is the
+// user's private runtime folder, else "tavi-<uid>" in the temporary folder; its name comes
+// from the working folder's canonical path. With create, a missing folder is made (mode
+// 0700). A folder is used only when it is a real folder (not a link) that the user owns and
+// no one else may enter; one another user made is refused, never used or changed.
+SayAddress sayAddress(const QString &workingFolder, bool create);
+
+enum class AskResult {
+    Acknowledged, // the clock took the request
+    NoClock, // nothing listens there, or it did not answer in time
+    Refused, // what listens there is not the user's own, or it answered wrongly
+};
+
+// Asks the clock behind the socket to speak; why says what was refused.
+AskResult askRunningClockToSay(const QString &socket, int timeoutMs = 2000, QString *why = nullptr);
+
+// "tavi --say": asks the clock of the working folder to speak, without making anything; true
+// once it has taken the request. Otherwise the caller speaks by itself, and what was refused
+// on the way (a folder or socket not of the user's own) has been told on standard error.
+bool askClockOf(const QString &workingFolder);
 
 class SayServer : public QObject
 {
     Q_OBJECT
 public:
-    explicit SayServer(QObject *parent = nullptr);
-    // Listens on name; a socket left behind by a clock that is gone is taken over, one
-    // that answers belongs to a running clock and is left alone (returns false).
-    bool listen(const QString &name);
+    enum class Listen {
+        Listening,
+        AlreadyRunning, // a clock of the user's answers there: left alone
+        Refused, // the socket there belongs to someone else: left alone
+        Failed, // the system refused (error says why)
+    };
+
+    struct Limits
+    {
+        // Connections open at once; a new one beyond this closes the oldest, so idle
+        // connections can never keep a request out or use up the descriptors.
+        int connections = 32;
+        // A connection must deliver its request within this long (ms), or it is closed.
+        int timeoutMs = 2000;
+    };
+
+    explicit SayServer(QObject *parent = nullptr)
+        : SayServer(Limits{}, parent)
+    {
+    }
+    explicit SayServer(Limits limits, QObject *parent = nullptr);
+    // The clock's start: listens for the working folder. False when a clock of the user's
+    // already answers there: the user has been told and this clock is to end (a second one
+    // would speak every announcement twice and save the same settings file). When the
+    // channel cannot be had, the clock runs without it and the user is told once the event
+    // loop runs, in a box as well as on standard error.
+    bool start(const QString &workingFolder, MessageBoxes &boxes);
+    // Listens on the socket path. A socket left there by a clock that is gone is replaced;
+    // one that answers is left alone. Clocks starting at the same moment take turns.
+    Listen listen(const QString &socket);
+    QString error() const { return m_error; }
     QString serverName() const;
 
 signals:
@@ -31,7 +82,12 @@ signals:
 
 private:
     void onConnection();
+    void forget(QLocalSocket *socket);
+
+    Limits m_limits;
     QLocalServer *m_server;
+    QList<QLocalSocket *> m_open; // oldest first
+    QString m_error;
 };
 
 } // namespace app

@@ -1,6 +1,7 @@
 // "tavi --say", end to end through the private sound server: a running clock in the same
 // folder speaks once when asked, and with no clock running the command speaks by itself.
 #include "MonitorRecorder.h"
+#include "OddFiles.h"
 #include "SoundTest.h"
 #include "ToneVoice.h"
 #include "app/ClockTime.h"
@@ -9,6 +10,7 @@
 
 #include <QDate>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLocalSocket>
 #include <QProcess>
@@ -26,6 +28,7 @@ private slots:
     void initTestCase();
     void runningClockSpeaksOnce();
     void speaksByItselfWhenNoClockRuns();
+    void clipsTurningIntoPipesNeverHoldTheClock();
     void cleanupTestCase();
 
 private:
@@ -47,6 +50,11 @@ void tst_SaySound::initTestCase()
     if (QDate::currentDate().toString(u"MM/dd"_s) == u"01/23")
         QSKIP("the birthday greeting waits for a click on 23 January");
     QVERIFY(m_dir.isValid());
+    // The clock's socket goes to a runtime folder of the test's own, not the user's.
+    const QString runtime = m_dir.filePath(u"run"_s);
+    QVERIFY(QDir().mkdir(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
     m_voice = std::make_unique<ToneVoice>(m_dir.filePath(u"V"_s), speech::ClipSet(u"Ja"), 120);
     QVERIFY(m_voice->write());
     QFile ini(m_dir.filePath(u"tavi01.ini"_s));
@@ -113,7 +121,7 @@ void tst_SaySound::runningClockSpeaksOnce()
     clock.start(QStringLiteral(TAVI_BINARY), {});
     QVERIFY(clock.waitForStarted(5000));
     // Wait until the clock listens (a bare connection asks nothing of it).
-    const QString name = app::sayServerName(m_dir.path());
+    const QString name = app::sayAddress(m_dir.path(), false).socket;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             QLocalSocket probe;
@@ -150,6 +158,63 @@ void tst_SaySound::speaksByItselfWhenNoClockRuns()
         300);
     QCOMPARE(exitCode, 0);
     QVERIFY2(matchesNow(heard, before, QTime::currentTime()), qPrintable(heard.join(u' ')));
+}
+
+void tst_SaySound::clipsTurningIntoPipesNeverHoldTheClock()
+{
+    // For ten seconds every clip of the voice keeps turning into a pipe and back while the
+    // clock is asked to speak again and again: it must take each request within a second.
+    // Clips that are pipes when read play as silence; once the files stay, it speaks whole.
+    QProcess clock;
+    clock.setWorkingDirectory(m_dir.path());
+    clock.setProcessEnvironment(environment());
+    clock.start(QStringLiteral(TAVI_BINARY), {});
+    QVERIFY(clock.waitForStarted(5000));
+    const QString name = app::sayAddress(m_dir.path(), false).socket;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        app::askRunningClockToSay(name, 500) == app::AskResult::Acknowledged, 10000);
+
+    QStringList clips;
+    for (const QString &clip : m_voice->clipNames())
+        clips.append(m_voice->pathOf(clip));
+    const QString helper = m_dir.filePath(u"swap"_s);
+    QVERIFY(QDir().mkdir(helper));
+    qint64 slowest = 0;
+    int asked = 0;
+    bool allTaken = true;
+    int swaps = 0;
+    {
+        oddfiles::PipeSwapper swapper(clips, helper);
+        QVERIFY(swapper.ok());
+        QElapsedTimer loop;
+        loop.start();
+        while (loop.elapsed() < 10000 && allTaken) {
+            QElapsedTimer t;
+            t.start();
+            allTaken = app::askRunningClockToSay(name, 1000) == app::AskResult::Acknowledged;
+            slowest = qMax(slowest, t.elapsed());
+            ++asked;
+            QTest::qWait(50); // lets an announcement start between requests
+        }
+        swaps = swapper.swaps();
+    }
+    qInfo("%d requests while the clips turned into pipes %d times: slowest taken in %lld ms", asked,
+        swaps, slowest);
+    QVERIFY(allTaken);
+    QVERIFY(slowest < 1000);
+    QCOMPARE(clock.state(), QProcess::Running);
+
+    QTest::qWait(3000); // the last announcement ends
+    QTime before;
+    const QStringList heard = record(
+        [&] {
+            before = QTime::currentTime();
+            QCOMPARE(app::askRunningClockToSay(name), app::AskResult::Acknowledged);
+        },
+        1500);
+    QVERIFY2(matchesNow(heard, before, QTime::currentTime()), qPrintable(heard.join(u' ')));
+    clock.terminate();
+    clock.waitForFinished(5000);
 }
 
 QTEST_MAIN(tst_SaySound)

@@ -6,13 +6,17 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTest>
 
+#include <atomic>
 #include <cerrno>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 // A test that cannot get what it needs skips; under CI=true the machine is meant to allow it
 // all, so there it fails.
@@ -106,6 +110,77 @@ inline NodeState stateOf(const QString &path)
     }
     return s;
 }
+
+// Keeps turning regular files into pipes and back, from a thread of its own, as fast as
+// renames go: all of them pipes, then all of them files again, and so on. Each file is kept
+// as a link in the helper folder (on the same filesystem) beside a pipe made once, and the
+// two are linked and renamed over the name in turn. The files are as before when it stops.
+class PipeSwapper
+{
+public:
+    PipeSwapper(const QStringList &files, const QString &helperFolder)
+    {
+        m_ok = true;
+        m_link = QFile::encodeName(helperFolder + QLatin1StringView("/swap-link"));
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const QString n = QString::number(i);
+            Node node{ QFile::encodeName(files[i]),
+                QFile::encodeName(helperFolder + QLatin1StringView("/swap-file-") + n),
+                QFile::encodeName(helperFolder + QLatin1StringView("/swap-pipe-") + n) };
+            m_ok = m_ok && ::link(node.name.constData(), node.file.constData()) == 0
+                && ::mkfifo(node.pipe.constData(), 0600) == 0;
+            m_nodes.push_back(node);
+        }
+        if (m_ok)
+            m_thread = std::thread([this] { run(); });
+    }
+    ~PipeSwapper()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        for (const Node &node : m_nodes) {
+            swapIn(node.file, node.name);
+            ::unlink(node.file.constData());
+            ::unlink(node.pipe.constData());
+        }
+    }
+    PipeSwapper(const PipeSwapper &) = delete;
+    PipeSwapper &operator=(const PipeSwapper &) = delete;
+
+    bool ok() const { return m_ok; }
+    // Times every file has been a pipe and come back.
+    int swaps() const { return m_swaps; }
+
+private:
+    struct Node
+    {
+        QByteArray name, file, pipe;
+    };
+    void swapIn(const QByteArray &from, const QByteArray &name)
+    {
+        ::unlink(m_link.constData());
+        if (::link(from.constData(), m_link.constData()) == 0)
+            ::rename(m_link.constData(), name.constData());
+    }
+    void run()
+    {
+        while (!m_stop) {
+            for (const Node &node : m_nodes)
+                swapIn(node.pipe, node.name);
+            for (const Node &node : m_nodes)
+                swapIn(node.file, node.name);
+            ++m_swaps;
+        }
+    }
+
+    std::vector<Node> m_nodes;
+    QByteArray m_link;
+    bool m_ok = false;
+    std::atomic<bool> m_stop = false;
+    std::atomic<int> m_swaps = 0;
+    std::thread m_thread;
+};
 
 } // namespace oddfiles
 

@@ -9,11 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <atomic>
 #include <csignal>
+#include <memory>
 #include <sys/file.h>
 #include <sys/wait.h>
-#include <thread>
 
 using namespace Qt::StringLiterals;
 using settings::FileStatus;
@@ -193,29 +192,19 @@ void tst_SafeFile::readStopsAtTheBoundOrWhenAsked()
 
 void tst_SafeFile::pipeSwappedInWhileReadingIsNeverWaitedOn()
 {
-    // One thread keeps turning the name into a pipe and back into a file, as fast as it can;
-    // every read comes back with the whole file, or finds a pipe or nothing. Were a read to
-    // wait on the pipe, this test would never end.
+    // Another thread keeps turning the name into a pipe and back into a file; every read comes back
+    // with the whole file, or finds a pipe or nothing. Were a read to wait on the pipe, this test
+    // would never end.
     const QString name = path(u"tavi01.ini"_s);
     const QByteArray bytes(8192, 'a');
-    std::atomic<bool> stop = false;
-    std::atomic<int> swaps = 0;
-    std::thread swapper([&] {
-        const QByteArray target = QFile::encodeName(name);
-        const QByteArray pipe = QFile::encodeName(path(u"p"_s));
-        const QString file = path(u"f"_s);
-        while (!stop) {
-            if (::mkfifo(pipe.constData(), 0600) == 0)
-                ::rename(pipe.constData(), target.constData());
-            if (writeFile(file, bytes))
-                ::rename(QFile::encodeName(file).constData(), target.constData());
-            ++swaps;
-        }
-    });
+    QVERIFY(QDir().mkdir(path(u"swap"_s)));
+    QVERIFY(writeFile(name, bytes));
+    auto swapper = std::make_unique<oddfiles::PipeSwapper>(QStringList{ name }, path(u"swap"_s));
+    QVERIFY(swapper->ok());
     int whole = 0;
     int refused = 0;
     bool unexpected = false;
-    for (int i = 0; (i < 1000 || swaps < 500) && !unexpected; ++i) {
+    for (int i = 0; (i < 1000 || swapper->swaps() < 500) && !unexpected; ++i) {
         QByteArray contents;
         const settings::FileResult r = settings::readRegularFile(name, 1 << 20, contents);
         if (r.ok() && contents == bytes)
@@ -225,10 +214,10 @@ void tst_SafeFile::pipeSwappedInWhileReadingIsNeverWaitedOn()
         else
             unexpected = true;
     }
-    stop = true;
-    swapper.join();
+    const int swaps = swapper->swaps();
+    swapper.reset();
     QVERIFY(!unexpected);
-    qInfo("%d reads whole, %d refused, during %d swaps", whole, refused, swaps.load());
+    qInfo("%d reads whole, %d refused, during %d swaps", whole, refused, swaps);
     QVERIFY(whole > 0);
     QVERIFY(refused > 0);
 }
