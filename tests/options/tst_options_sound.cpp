@@ -1,20 +1,24 @@
-// The options through the private sound server: the built-in chime (as the voice generator
-// makes it) heard before an interval announcement and not before the Time button's.
+// The options through the private sound server: the volumes as the stream's volume and as the
+// level recorded at the monitor, an output chosen by name (two null sinks of their own) with
+// its loss and return, and the built-in chime (as the voice generator makes it) heard before an
+// interval announcement and not before the Time button's.
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "MonitorRecorder.h"
 #include "OptionsSupport.h"
 #include "ScratchDir.h"
+#include "SoundTest.h"
 #include "ToneVoice.h"
 #include "app/frmTAVI.h"
 #include "options/ClockOptions.h"
-#include "SoundTest.h"
 #include "speech/PulseOutput.h"
 
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
+#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -28,6 +32,128 @@ constexpr double ChimeLowHz = 659.255;
 bool near(double hz, double target)
 {
     return std::abs(hz - target) < target * 0.03;
+}
+
+QString pactl(const QStringList &args)
+{
+    QProcess p;
+    p.start(u"pactl"_s, args);
+    if (!p.waitForFinished(10000) || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The server's index of the sink called name; -1 when it has none.
+int sinkIndex(const QString &name)
+{
+    for (const QString &line : pactl({ u"list"_s, u"short"_s, u"sinks"_s }).split(u'\n')) {
+        const QStringList fields = line.split(u'\t');
+        if (fields.size() > 1 && fields[1] == name)
+            return fields[0].toInt();
+    }
+    return -1;
+}
+
+struct StreamState
+{
+    int sink = -1;
+    int volumePercent = -1;
+};
+
+// The clock's stream as the server lists it: the sink it plays to and its volume.
+StreamState clockStream()
+{
+    StreamState found;
+    StreamState current;
+    bool ours = false;
+    auto close = [&] {
+        if (ours)
+            found = current;
+        current = StreamState();
+        ours = false;
+    };
+    for (const QString &raw : pactl({ u"list"_s, u"sink-inputs"_s }).split(u'\n')) {
+        const QString line = raw.trimmed();
+        if (line.startsWith(u"Sink Input #"))
+            close();
+        else if (line.startsWith(u"Sink: "))
+            current.sink = line.mid(6).toInt();
+        else if (line.startsWith(u"Volume: ")) {
+            // "Volume: front-left: 39322 /  60% / -13.31 dB,   front-right: ..."
+            const qsizetype slash = line.indexOf(u'/');
+            const qsizetype percent = line.indexOf(u'%', slash);
+            if (slash > 0 && percent > slash)
+                current.volumePercent = line.mid(slash + 1, percent - slash - 1).trimmed().toInt();
+        } else if (line == u"application.name = \"TAVI\"")
+            ours = true;
+    }
+    close();
+    return found;
+}
+
+// Calls probe once while the window's thread waits for a clip (timers still run then).
+void probeMidClip(int afterMs, std::function<void()> probe)
+{
+    QTimer::singleShot(afterMs, std::move(probe));
+}
+
+float peakOf(const std::vector<float> &samples)
+{
+    float peak = 0;
+    for (const float v : samples)
+        peak = std::max(peak, std::abs(v));
+    return peak;
+}
+
+// A null sink of the private server's own kind; unloaded again when it goes.
+class NullSink
+{
+public:
+    NullSink(QString name, QString description)
+        : m_name(std::move(name))
+        , m_description(std::move(description))
+    {
+        load();
+    }
+    ~NullSink() { unload(); }
+    bool load()
+    {
+        m_module = pactl(
+            { u"load-module"_s, u"module-null-sink"_s, u"sink_name="_s + m_name, u"rate=48000"_s,
+                u"norewinds=1"_s, u"sink_properties=device.description="_s + m_description })
+                       .trimmed();
+        return !m_module.isEmpty();
+    }
+    void unload()
+    {
+        if (!m_module.isEmpty())
+            pactl({ u"unload-module"_s, m_module });
+        m_module.clear();
+    }
+    bool loaded() const { return !m_module.isEmpty(); }
+
+private:
+    QString m_name;
+    QString m_description;
+    QString m_module;
+};
+
+bool listed(SoundOutput &sound, const QString &name, const QString &description)
+{
+    const QList<SoundOutput::Output> outputs = sound.outputs();
+    return std::any_of(outputs.begin(), outputs.end(), [&](const SoundOutput::Output &o) {
+        return o.name == name && o.description == description;
+    });
+}
+
+// Records the sink called name instead of the private server's default one.
+bool startRecording(MonitorRecorder &rec, const QString &sink)
+{
+    const QByteArray old = qgetenv("TAVI_TEST_SINK");
+    qputenv("TAVI_TEST_SINK", sink.toUtf8());
+    const bool started = rec.start();
+    qputenv("TAVI_TEST_SINK", old);
+    return started;
 }
 
 QString describe(const QList<MonitorRecorder::Segment> &segments)
@@ -48,6 +174,8 @@ private slots:
     void init();
     void cleanup();
     void chimeBeforeIntervalNotBeforeTime();
+    void volumeOfEachKind();
+    void outputByNameLostAndBack();
 
 private:
     std::unique_ptr<ScratchDir> m_dir;
@@ -122,6 +250,107 @@ void tst_OptionsSound::chimeBeforeIntervalNotBeforeTime()
     QCOMPARE(MonitorRecorder::clipSequence(heard, voice), QStringList{ u"10h.wav"_s });
     QVERIFY(reports.size() <= 1); // at most the word on the missing options file
 #endif
+}
+
+void tst_OptionsSound::volumeOfEachKind()
+{
+    ToneVoice voice(m_dir->filePath(u"V"_s), { u"10h.wav"_s }, 600);
+    QVERIFY(voice.write());
+    FakeClock clock(QDateTime(Day, QTime(9, 59, 59)));
+    FakeMessageBoxes boxes;
+    frmTAVI w(clock, *m_sound, boxes);
+    w.EnableVoiceSlot(1, u"V"_s);
+    w.mnuVoice_Click(1);
+    w.mnuInterval_Click(1);
+    w.lblTimeSchedule_Click();
+    options::ClockOptions o(clock, *m_sound, boxes);
+    o.setReport([](const QString &) {});
+    o.load();
+    w.setAnnouncementGate(&o);
+    options::Options chosen = o.options();
+    chosen.announcementVolume = 60;
+    chosen.alarmVolume = 100;
+    QVERIFY(o.apply(chosen, false));
+
+    StreamState during;
+    MonitorRecorder interval;
+    QVERIFY2(interval.start(), qPrintable(interval.error()));
+    probeMidClip(300, [&during] { during = clockStream(); });
+    w.Timer2_Timer();
+    clock.set(QDateTime(Day, QTime(10, 0)));
+    w.Timer2_Timer(); // the interval announcement
+    m_sound->finish();
+    QCOMPARE(MonitorRecorder::clipSequence(interval.stop(), voice), QStringList{ u"10h.wav"_s });
+    QCOMPARE(during.volumePercent, 60); // the stream's own volume, not the sink's
+    QCOMPARE(during.sink, sinkIndex(qEnvironmentVariable("TAVI_TEST_SINK")));
+    const float atSixty = peakOf(interval.samples());
+
+    MonitorRecorder alarm;
+    QVERIFY2(alarm.start(), qPrintable(alarm.error()));
+    probeMidClip(300, [&during] { during = clockStream(); });
+    w.cmdAlarmTest_Click();
+    w.tmrAlarmInt_Timer(); // one repeat of the alarm
+    w.cmdAlarmStop_Click();
+    m_sound->finish();
+    QCOMPARE(MonitorRecorder::clipSequence(alarm.stop(), voice), QStringList{ u"10h.wav"_s });
+    QCOMPARE(during.volumePercent, 100);
+    const float atFull = peakOf(alarm.samples());
+    // The server's volume curve is cubic: 60 % plays at 0.6^3 of the full level.
+    QVERIFY2(atFull > 0.4f, qPrintable(QString::number(atFull)));
+    const double ratio = atSixty / atFull;
+    QVERIFY2(std::abs(ratio - 0.216) < 0.03, qPrintable(QString::number(ratio)));
+    // After the alarm the stream is back at the announcement volume.
+    QCOMPARE(clockStream().volumePercent, 60);
+}
+
+void tst_OptionsSound::outputByNameLostAndBack()
+{
+    ToneVoice voice(m_dir->filePath(u"V"_s), { u"10h.wav"_s }, 400);
+    QVERIFY(voice.write());
+    NullSink speakers(u"tavi_speakers"_s, u"Speakers"_s);
+    NullSink headphones(u"tavi_headphones"_s, u"Headphones"_s);
+    QVERIFY(speakers.loaded() && headphones.loaded());
+    QTRY_VERIFY(listed(*m_sound, u"tavi_headphones"_s, u"Headphones"_s));
+
+    FakeClock clock(QDateTime(Day, QTime(10, 0, 30)));
+    FakeMessageBoxes boxes;
+    frmTAVI w(clock, *m_sound, boxes);
+    w.EnableVoiceSlot(1, u"V"_s);
+    w.mnuVoice_Click(1);
+    options::ClockOptions o(clock, *m_sound, boxes);
+    o.setReport([](const QString &) {});
+    o.load();
+    options::Options chosen = o.options();
+    chosen.output = u"tavi_headphones"_s;
+    QVERIFY(o.apply(chosen, false));
+
+    // Heard on the chosen output, and only there.
+    auto speakOn = [&](const QString &sink, StreamState *during) {
+        MonitorRecorder rec;
+        if (!startRecording(rec, sink))
+            return QStringList{ u"recording failed: "_s + rec.error() };
+        probeMidClip(250, [during] { *during = clockStream(); });
+        w.cmdNowTime->click();
+        m_sound->finish();
+        return MonitorRecorder::clipSequence(rec.stop(), voice);
+    };
+    StreamState during;
+    QCOMPARE(speakOn(u"tavi_headphones"_s, &during), QStringList{ u"10h.wav"_s });
+    QCOMPARE(during.sink, sinkIndex(u"tavi_headphones"_s));
+    QCOMPARE(speakOn(qEnvironmentVariable("TAVI_TEST_SINK"), &during), QStringList());
+
+    // The output goes: the desktop's default plays.
+    headphones.unload();
+    QTRY_VERIFY(!listed(*m_sound, u"tavi_headphones"_s, u"Headphones"_s));
+    QCOMPARE(speakOn(qEnvironmentVariable("TAVI_TEST_SINK"), &during), QStringList{ u"10h.wav"_s });
+    QCOMPARE(during.sink, sinkIndex(qEnvironmentVariable("TAVI_TEST_SINK")));
+
+    // It comes back: the clock plays there again, with nothing set anew.
+    QVERIFY(headphones.load());
+    QTRY_VERIFY(listed(*m_sound, u"tavi_headphones"_s, u"Headphones"_s));
+    QCOMPARE(speakOn(u"tavi_headphones"_s, &during), QStringList{ u"10h.wav"_s });
+    QCOMPARE(during.sink, sinkIndex(u"tavi_headphones"_s));
+    QCOMPARE(o.options().output, u"tavi_headphones");
 }
 
 QTEST_MAIN(tst_OptionsSound)
