@@ -9,11 +9,15 @@
 #include "ScratchDir.h"
 #include "SoundTest.h"
 #include "ToneVoice.h"
+#include "app/ClockTime.h"
+#include "app/SayChannel.h"
 #include "app/frmTAVI.h"
 #include "options/ClockOptions.h"
 #include "speech/PulseOutput.h"
+#include "speech/grammars/Grammar.h"
 
 #include <QDir>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -176,6 +180,7 @@ private slots:
     void chimeBeforeIntervalNotBeforeTime();
     void volumeOfEachKind();
     void outputByNameLostAndBack();
+    void sayWhileQuiet();
 
 private:
     std::unique_ptr<ScratchDir> m_dir;
@@ -351,6 +356,74 @@ void tst_OptionsSound::outputByNameLostAndBack()
     QCOMPARE(speakOn(u"tavi_headphones"_s, &during), QStringList{ u"10h.wav"_s });
     QCOMPARE(during.sink, sinkIndex(u"tavi_headphones"_s));
     QCOMPARE(o.options().output, u"tavi_headphones");
+}
+
+void tst_OptionsSound::sayWhileQuiet()
+{
+    // Quiet now and every day a quiet day: "tavi --say" speaks all the same, to a running clock
+    // and by itself.
+    if (QDate::currentDate().toString(u"MM/dd"_s) == u"01/23")
+        QSKIP("the birthday greeting waits for a click on 23 January");
+    const QString runtime = m_dir->filePath(u"run"_s);
+    QVERIFY(QDir().mkdir(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    ToneVoice voice(m_dir->filePath(u"V"_s), speech::ClipSet(u"Ja"), 120);
+    QVERIFY(voice.write());
+    QVERIFY(writeFile(u"tavi01.ini"_s, "*JapaoNJa\r\nV\r\n*Language\r\nJapanese\r\n"));
+    const QDateTime until = QDateTime::currentDateTime().addSecs(3600);
+    QVERIFY(writeFile(u"tavi-options.ini"_s,
+        "[Options]\nQuietDays=Mon,Tue,Wed,Thu,Fri,Sat,Sun\nQuietUntil="
+            + until.toOffsetFromUtc(until.offsetFromUtc()).toString(Qt::ISODate).toUtf8() + "\n"));
+
+    auto expectedAt = [](QTime t) {
+        const QString text = app::FormatClockTime(app::TimeOfDayText(t)).text;
+        QStringList clips;
+        for (const speech::ClipStep &step : speech::ClipsFor(
+                 u"Ja", { text.mid(3, 2), text.mid(6, 1), text.mid(7, 1), text.left(2) }))
+            clips.append(step.name);
+        return clips;
+    };
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    auto say = [&](int waitMs) {
+        MonitorRecorder rec;
+        if (!rec.start())
+            return std::make_pair(QStringList{ rec.error() }, QTime());
+        const QTime before = QTime::currentTime();
+        QProcess p;
+        p.setWorkingDirectory(m_dir->path());
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TAVI_BINARY), { u"--say"_s });
+        if (!p.waitForFinished(15000) || p.exitCode() != 0)
+            p.kill();
+        QTest::qWait(waitMs);
+        return std::make_pair(MonitorRecorder::clipSequence(rec.stop(), voice), before);
+    };
+
+    auto [alone, before] = say(300);
+    QVERIFY2(alone == expectedAt(before) || alone == expectedAt(QTime::currentTime()),
+        qPrintable(alone.join(u' ')));
+
+    QProcess clock;
+    clock.setWorkingDirectory(m_dir->path());
+    clock.setProcessEnvironment(env);
+    clock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    clock.start(QStringLiteral(TAVI_BINARY), {});
+    QVERIFY(clock.waitForStarted(5000));
+    const QString name = app::sayAddress(m_dir->path(), false).socket;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            QLocalSocket probe;
+            probe.connectToServer(name);
+            return probe.waitForConnected(100);
+        }(),
+        10000);
+    auto [asked, askedAt] = say(1500);
+    clock.terminate();
+    clock.waitForFinished(5000);
+    QVERIFY2(asked == expectedAt(askedAt) || asked == expectedAt(QTime::currentTime()),
+        qPrintable(asked.join(u' ')));
 }
 
 QTEST_MAIN(tst_OptionsSound)
