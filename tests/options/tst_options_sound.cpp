@@ -160,6 +160,28 @@ bool startRecording(MonitorRecorder &rec, const QString &sink)
     return started;
 }
 
+// Stretches of one pitch that a drop-out of the stream cut in two (a loaded machine) count as
+// one: what is looked at here is which sounds come, in which order, not the stream's timing.
+QList<MonitorRecorder::Segment> joined(const QList<MonitorRecorder::Segment> &segments)
+{
+    QList<MonitorRecorder::Segment> out;
+    for (const MonitorRecorder::Segment &s : segments) {
+        if (!out.isEmpty() && s.frequency > 0
+            && std::abs(out.last().frequency - s.frequency) < s.frequency * 0.02
+            && s.startMs - (out.last().startMs + out.last().durationMs) < 100) {
+            out.last().durationMs = s.startMs + s.durationMs - out.last().startMs;
+            continue;
+        }
+        out.append(s);
+    }
+    return out;
+}
+
+QStringList clipsHeard(MonitorRecorder &rec, const ToneVoice &voice)
+{
+    return MonitorRecorder::clipSequence(joined(rec.stop()), voice);
+}
+
 QString describe(const QList<MonitorRecorder::Segment> &segments)
 {
     QStringList parts;
@@ -239,7 +261,7 @@ void tst_OptionsSound::chimeBeforeIntervalNotBeforeTime()
     clock.set(QDateTime(Day, QTime(10, 0)));
     w.Timer2_Timer(); // the interval announcement at 10:00
     m_sound->finish();
-    QList<MonitorRecorder::Segment> heard = rec.stop();
+    QList<MonitorRecorder::Segment> heard = joined(rec.stop());
     QVERIFY2(heard.size() == 3, qPrintable(describe(heard)));
     QVERIFY2(near(heard[0].frequency, ChimeHighHz), qPrintable(describe(heard)));
     QVERIFY2(near(heard[1].frequency, ChimeLowHz), qPrintable(describe(heard)));
@@ -251,8 +273,7 @@ void tst_OptionsSound::chimeBeforeIntervalNotBeforeTime()
     QVERIFY2(again.start(), qPrintable(again.error()));
     w.cmdNowTime->click();
     m_sound->finish();
-    heard = again.stop();
-    QCOMPARE(MonitorRecorder::clipSequence(heard, voice), QStringList{ u"10h.wav"_s });
+    QCOMPARE(clipsHeard(again, voice), QStringList{ u"10h.wav"_s });
     QVERIFY(reports.size() <= 1); // at most the word on the missing options file
 #endif
 }
@@ -285,7 +306,7 @@ void tst_OptionsSound::volumeOfEachKind()
     clock.set(QDateTime(Day, QTime(10, 0)));
     w.Timer2_Timer(); // the interval announcement
     m_sound->finish();
-    QCOMPARE(MonitorRecorder::clipSequence(interval.stop(), voice), QStringList{ u"10h.wav"_s });
+    QCOMPARE(clipsHeard(interval, voice), QStringList{ u"10h.wav"_s });
     QCOMPARE(during.volumePercent, 60); // the stream's own volume, not the sink's
     QCOMPARE(during.sink, sinkIndex(qEnvironmentVariable("TAVI_TEST_SINK")));
     const float atSixty = peakOf(interval.samples());
@@ -297,7 +318,7 @@ void tst_OptionsSound::volumeOfEachKind()
     w.tmrAlarmInt_Timer(); // one repeat of the alarm
     w.cmdAlarmStop_Click();
     m_sound->finish();
-    QCOMPARE(MonitorRecorder::clipSequence(alarm.stop(), voice), QStringList{ u"10h.wav"_s });
+    QCOMPARE(clipsHeard(alarm, voice), QStringList{ u"10h.wav"_s });
     QCOMPARE(during.volumePercent, 100);
     const float atFull = peakOf(alarm.samples());
     // The server's volume curve is cubic: 60 % plays at 0.6^3 of the full level.
@@ -337,7 +358,7 @@ void tst_OptionsSound::outputByNameLostAndBack()
         probeMidClip(250, [during] { *during = clockStream(); });
         w.cmdNowTime->click();
         m_sound->finish();
-        return MonitorRecorder::clipSequence(rec.stop(), voice);
+        return clipsHeard(rec, voice);
     };
     StreamState during;
     QCOMPARE(speakOn(u"tavi_headphones"_s, &during), QStringList{ u"10h.wav"_s });
@@ -398,7 +419,7 @@ void tst_OptionsSound::sayWhileQuiet()
         if (!p.waitForFinished(15000) || p.exitCode() != 0)
             p.kill();
         QTest::qWait(waitMs);
-        return std::make_pair(MonitorRecorder::clipSequence(rec.stop(), voice), before);
+        return std::make_pair(clipsHeard(rec, voice), before);
     };
 
     auto [alone, before] = say(300);
