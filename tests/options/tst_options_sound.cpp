@@ -199,6 +199,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void chimeBeforeIntervalNotBeforeTime_data();
     void chimeBeforeIntervalNotBeforeTime();
     void volumeOfEachKind();
     void outputByNameLostAndBack();
@@ -227,8 +228,22 @@ void tst_OptionsSound::cleanup()
     m_dir.reset();
 }
 
+void tst_OptionsSound::chimeBeforeIntervalNotBeforeTime_data()
+{
+    QTest::addColumn<bool>("voiceMode");
+    QTest::addColumn<QByteArray>("voiceChime"); // the voice folder's chime.wav; null: none
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("built-in") << false << QByteArray() << false;
+    QTest::newRow("voice without a chime: built-in") << true << QByteArray() << false;
+    QTest::newRow("voice's chime does not decode: built-in")
+        << true << QByteArray("RIFF\x10\0\0\0WAVEfmt garbage that is no sound") << true;
+}
+
 void tst_OptionsSound::chimeBeforeIntervalNotBeforeTime()
 {
+    QFETCH(bool, voiceMode);
+    QFETCH(QByteArray, voiceChime);
+    QFETCH(bool, reported);
 #ifndef TAVI_VOICEGEN
     TAVI_SKIP_OR_FAIL("the voice generator is not built here (libespeak-ng-dev)");
 #else
@@ -238,6 +253,8 @@ void tst_OptionsSound::chimeBeforeIntervalNotBeforeTime()
     QCOMPARE(gen.exitCode(), 0);
     ToneVoice voice(m_dir->filePath(u"V"_s), { u"10h.wav"_s }, 200);
     QVERIFY(voice.write());
+    if (!voiceChime.isNull())
+        QVERIFY(writeFile(u"V/chime.wav"_s, voiceChime));
 
     FakeClock clock(QDateTime(Day, QTime(9, 59, 59)));
     FakeMessageBoxes boxes;
@@ -252,8 +269,9 @@ void tst_OptionsSound::chimeBeforeIntervalNotBeforeTime()
     o.load();
     w.setAnnouncementGate(&o);
     options::Options chosen = o.options();
-    chosen.chime = options::Chime::BuiltIn;
+    chosen.chime = voiceMode ? options::Chime::Voice : options::Chime::BuiltIn;
     QVERIFY(o.apply(chosen, false));
+    reports.clear(); // the word on the missing options file
 
     MonitorRecorder rec;
     QVERIFY2(rec.start(), qPrintable(rec.error()));
@@ -274,7 +292,9 @@ void tst_OptionsSound::chimeBeforeIntervalNotBeforeTime()
     w.cmdNowTime->click();
     m_sound->finish();
     QCOMPARE(clipsHeard(again, voice), QStringList{ u"10h.wav"_s });
-    QVERIFY(reports.size() <= 1); // at most the word on the missing options file
+    QCOMPARE(reports.size(), reported ? 1 : 0);
+    if (reported)
+        QVERIFY2(reports[0].contains(u"chime.wav does not play"), qPrintable(reports[0]));
 #endif
 }
 
