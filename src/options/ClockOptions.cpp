@@ -77,6 +77,8 @@ void ClockOptions::load()
         m_report(u"every day is a quiet day: no interval announcements"_s);
     if (m_options.announcementVolume == 0)
         m_report(u"the announcement volume is 0 %: the time is not heard"_s);
+    if (m_options.alarmVolume == 0)
+        m_report(u"the alarm volume is 0 %: the alarm is not heard"_s);
     applyToSound();
     if (!m_options.output.isEmpty()) {
         const QList<SoundOutput::Output> outputs = m_sound.outputs();
@@ -244,6 +246,8 @@ QString ClockOptions::note() const
         words.append(quiet);
     if (m_options.announcementVolume == 0)
         words.append(u"volume 0 %"_s);
+    if (m_options.alarmVolume == 0)
+        words.append(u"alarm volume 0 %"_s);
     return words.join(u", "_s);
 }
 

@@ -98,6 +98,7 @@ private slots:
     void menuEntriesComeAfterTheExistingOnes();
     void trayEntriesAndToolTip();
     void startInTrayNeedsATray();
+    void silentVolumesAreToldAtStart();
 
 private:
     std::unique_ptr<ScratchDir> m_dir;
@@ -450,6 +451,19 @@ void tst_ClockOptions::trayEntriesAndToolTip()
     o.announcementVolume = 0;
     r.o.apply(o, false);
     QCOMPARE(tray.toolTip(), u"TAVI 10:15 AM, alarm OFF, volume 0 %");
+    o.alarmVolume = 0;
+    r.o.apply(o, false);
+    QCOMPARE(tray.toolTip(), u"TAVI 10:15 AM, alarm OFF, volume 0 %, alarm volume 0 %");
+}
+
+void tst_ClockOptions::silentVolumesAreToldAtStart()
+{
+    QVERIFY(writeFile(u"tavi-options.ini"_s, "AnnouncementVolume=0\nAlarmVolume=0\n"));
+    Rig r;
+    QCOMPARE(r.reports,
+        (QStringList{ u"the announcement volume is 0 %: the time is not heard"_s,
+            u"the alarm volume is 0 %: the alarm is not heard"_s }));
+    QCOMPARE(r.sound.volume, 0.0);
 }
 
 void tst_ClockOptions::startInTrayNeedsATray()
