@@ -99,7 +99,7 @@ int main(int argc, char *argv[])
             window.cmdNowTime_Click();
     });
     app::TrayIcon tray(window);
-    options.addTrayEntries(tray.menu(), tray.endAction());
+    options.addTrayEntries(tray.menu());
     tray.setNote([&options] { return options.note(); });
     QObject::connect(&options, &options::ClockOptions::changed, &tray, &app::TrayIcon::refresh);
 

@@ -194,14 +194,14 @@ void ClockOptions::addMenuEntries(QMenu *setting)
     refreshEntries();
 }
 
-void ClockOptions::addTrayEntries(QMenu *tray, QAction *before)
+void ClockOptions::addTrayEntries(QMenu *tray)
 {
     if (!m_quietHour)
         return;
-    tray->insertAction(before, m_quietHour);
-    tray->insertAction(before, m_quietTomorrow);
-    tray->insertAction(before, m_speakAgain);
-    tray->insertSeparator(before);
+    tray->addSeparator();
+    tray->addAction(m_quietHour);
+    tray->addAction(m_quietTomorrow);
+    tray->addAction(m_speakAgain);
     connect(tray, &QMenu::aboutToShow, this, &ClockOptions::refreshEntries);
 }
 

@@ -62,8 +62,8 @@ public:
 
     // Appends Options…, Quiet for 1 hour, Quiet until tomorrow and Speak again to the menu.
     void addMenuEntries(QMenu *setting);
-    // Puts the three Quiet entries in the tray's menu, before the entry before.
-    void addTrayEntries(QMenu *tray, QAction *before);
+    // Appends the three Quiet entries to the tray's menu (after its own, which keep their places).
+    void addTrayEntries(QMenu *tray);
     QAction *optionsEntry() const { return m_optionsEntry; }
     QAction *quietHourEntry() const { return m_quietHour; }
     QAction *quietTomorrowEntry() const { return m_quietTomorrow; }

@@ -145,7 +145,7 @@ void tst_ClockOptions::quietNowSkipsIntervalAnnouncementsOnly()
 {
     Rig r;
     app::TrayIcon tray(r.w);
-    r.o.addTrayEntries(tray.menu(), tray.endAction());
+    r.o.addTrayEntries(tray.menu());
     r.clock.set(QDateTime(Day, QTime(9, 59, 0)));
     r.o.quietHourEntry()->trigger();
     r.tickAt(QTime(10, 0));
@@ -433,15 +433,19 @@ void tst_ClockOptions::trayEntriesAndToolTip()
 {
     Rig r(true, QTime(10, 15));
     app::TrayIcon tray(r.w);
-    r.o.addTrayEntries(tray.menu(), tray.endAction());
     tray.setNote([&r] { return r.o.note(); });
     QObject::connect(&r.o, &options::ClockOptions::changed, &tray, &app::TrayIcon::refresh);
+    // The tray's own entries keep their places; the Quiet entries follow them.
+    const QList<QAction *> before = tray.menu()->actions();
+    r.o.addTrayEntries(tray.menu());
+    const QList<QAction *> after = tray.menu()->actions();
+    QCOMPARE(after.mid(0, before.size()), before);
     QStringList texts;
-    for (QAction *a : tray.menu()->actions())
+    for (QAction *a : after.mid(before.size()))
         texts.append(a->isSeparator() ? u"-"_s : a->text());
     QCOMPARE(texts,
-        (QStringList{ u"Time"_s, u"Show window"_s, u"-"_s, u"&Quiet for 1 hour"_s,
-            u"Quiet until to&morrow"_s, u"Speak a&gain"_s, u"-"_s, u"End"_s }));
+        (QStringList{
+            u"-"_s, u"&Quiet for 1 hour"_s, u"Quiet until to&morrow"_s, u"Speak a&gain"_s }));
     QVERIFY(!tray.toolTip().contains(u"quiet"));
     r.o.quietHourEntry()->trigger();
     QCOMPARE(tray.toolTip(), u"TAVI 10:15 AM, alarm OFF, quiet until 11:15");
