@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QSignalBlocker>
 #include <QTextStream>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -80,15 +81,27 @@ void ClockOptions::load()
     if (m_options.alarmVolume == 0)
         m_report(u"the alarm volume is 0 %: the alarm is not heard"_s);
     applyToSound();
-    if (!m_options.output.isEmpty()) {
-        const QList<SoundOutput::Output> outputs = m_sound.outputs();
-        const bool listed = std::any_of(outputs.begin(), outputs.end(),
-            [this](const SoundOutput::Output &o) { return o.name == m_options.output; });
-        if (!outputs.isEmpty() && !listed)
-            m_report(u"the output %1 is not there; the desktop's default plays until it is"_s.arg(
-                m_options.output));
-    }
+    if (!m_options.output.isEmpty())
+        checkOutput(OutputCheckTries);
     refreshEntries();
+}
+
+void ClockOptions::checkOutput(int triesLeft)
+{
+    // The server lists its outputs only once the connection is up: until then (or while it is
+    // away) nothing can be said; it is asked again a few times.
+    const QList<SoundOutput::Output> outputs = m_sound.outputs();
+    if (outputs.isEmpty()) {
+        if (triesLeft > 1)
+            QTimer::singleShot(
+                OutputCheckMs, this, [this, triesLeft] { checkOutput(triesLeft - 1); });
+        return;
+    }
+    const bool listed = std::any_of(outputs.begin(), outputs.end(),
+        [this](const SoundOutput::Output &o) { return o.name == m_options.output; });
+    if (!listed && !m_options.output.isEmpty())
+        m_report(u"the output %1 is not there; the desktop's default plays until it is"_s.arg(
+            m_options.output));
 }
 
 bool ClockOptions::apply(const Options &chosen, bool autostart)

@@ -89,7 +89,12 @@ signals:
     void changed();
 
 private:
+    // How often, and how far apart (ms), the outputs are asked for at start.
+    static constexpr int OutputCheckTries = 20;
+    static constexpr int OutputCheckMs = 250;
+
     void applyToSound();
+    void checkOutput(int triesLeft);
     void quietChanged();
     void refreshEntries();
     bool save();

@@ -271,6 +271,17 @@ void tst_ClockOptions::outputChosenByName()
     QCOMPARE(reports,
         QStringList{ u"the output b is not there; the desktop's default plays until it is"_s });
     QCOMPARE(o.options().output, u"b");
+
+    // Where the server lists its outputs only a moment after the start, that is waited for.
+    FakeSoundOutput later;
+    options::ClockOptions o2(clock, later, boxes);
+    QStringList said;
+    o2.setReport([&said](const QString &line) { said.append(line); });
+    o2.load();
+    QCOMPARE(said, QStringList());
+    later.available = { { u"a"_s, u"Speakers"_s } };
+    QTRY_COMPARE(said,
+        QStringList{ u"the output b is not there; the desktop's default plays until it is"_s });
 }
 
 void tst_ClockOptions::chimeBeforeIntervalAnnouncementsOnly()
