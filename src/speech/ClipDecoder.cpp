@@ -18,8 +18,10 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 using namespace Qt::StringLiterals;
 
@@ -27,8 +29,9 @@ namespace speech {
 
 namespace {
 
-// Frames read from the file at a time.
+// Frames read from the file at a time, and the most the resampler gives back at a time.
 constexpr sf_count_t BlockFrames = 4096;
+constexpr size_t MaxResampled = 65536;
 // Chunks looked at before the sound data; a header with more is not one a recorder writes.
 constexpr int MaxChunks = 256;
 // Stream formats this decoder produces.
@@ -65,6 +68,106 @@ struct SoxrDeleter
 {
     void operator()(soxr_t s) const { soxr_delete(s); }
 };
+
+// libsndfile reads the clip through these, from the descriptor that was checked, never past
+// the size it had then. (Given the descriptor itself, libsndfile 1.2.0 closes it when the open
+// fails even when asked not to, and the number, reused by another thread's open meanwhile, is
+// then closed a second time.)
+struct FileReader
+{
+    int fd;
+    int64_t size;
+    int64_t position = 0;
+
+    static sf_count_t length(void *user) { return static_cast<FileReader *>(user)->size; }
+    static sf_count_t seek(sf_count_t offset, int whence, void *user)
+    {
+        auto *r = static_cast<FileReader *>(user);
+        const int64_t base = whence == SEEK_CUR ? r->position : whence == SEEK_END ? r->size : 0;
+        if ((offset > 0 && base > INT64_MAX - offset) || base + offset < 0)
+            return -1;
+        r->position = base + offset;
+        return r->position;
+    }
+    static sf_count_t read(void *data, sf_count_t count, void *user)
+    {
+        auto *r = static_cast<FileReader *>(user);
+        const int64_t wanted = std::min<int64_t>(count, r->size - r->position);
+        int64_t done = 0;
+        while (done < wanted) {
+            const ssize_t got = ::pread(r->fd, static_cast<char *>(data) + done,
+                size_t(wanted - done), off_t(r->position + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        r->position += done;
+        return done;
+    }
+    static sf_count_t write(const void *, sf_count_t, void *) { return 0; }
+    static sf_count_t tell(void *user) { return static_cast<FileReader *>(user)->position; }
+
+    static inline SF_VIRTUAL_IO callbacks{ length, seek, read, write, tell };
+};
+
+// What tells one version of a file from another.
+struct FileIdentity
+{
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified{};
+    timespec changed{};
+
+    bool operator==(const FileIdentity &o) const
+    {
+        return device == o.device && inode == o.inode && size == o.size
+            && modified.tv_sec == o.modified.tv_sec && modified.tv_nsec == o.modified.tv_nsec
+            && changed.tv_sec == o.changed.tv_sec && changed.tv_nsec == o.changed.tv_nsec;
+    }
+};
+
+FileIdentity identityOf(const struct stat &st)
+{
+    return { st.st_dev, st.st_ino, st.st_size, st.st_mtim, st.st_ctim };
+}
+
+// Files libsndfile could not open, with the reason. libsndfile 1.2.0 leaks about 6 KB each
+// time it fails to open a damaged Ogg file, and a voice with such a clip is asked for it every
+// minute: the same version of a file is refused again without being opened. Used under the
+// open lock.
+class OpenFailures
+{
+public:
+    bool find(const FileIdentity &identity, QString *problem) const
+    {
+        for (const auto &[known, why] : m_failures) {
+            if (known == identity) {
+                *problem = why;
+                return true;
+            }
+        }
+        return false;
+    }
+    void add(const FileIdentity &identity, const QString &problem)
+    {
+        if (m_failures.size() >= MaxFailures)
+            m_failures.erase(m_failures.begin());
+        m_failures.emplace_back(identity, problem);
+    }
+
+private:
+    static constexpr size_t MaxFailures = 256;
+    std::vector<std::pair<FileIdentity, QString>> m_failures;
+};
+
+OpenFailures &openFailures()
+{
+    static OpenFailures failures;
+    return failures;
+}
 
 DecodeResult refused(const QString &problem)
 {
@@ -115,8 +218,9 @@ bool declaresMoreThanItHolds(int fd, int64_t size)
 }
 
 // Left and right weights of each channel of a clip with more than two, by where its speaker
-// stands; the low-frequency channel is left out. Each side's weights add up to 1, so the mix
-// never exceeds full scale.
+// stands, as a home receiver mixes them: a front side channel goes to its side whole, the
+// centre and the surround channels at -3 dB, the low-frequency channel not at all. A mix that
+// comes out above full scale is scaled down as a whole afterwards (see decodeClip).
 std::vector<std::array<float, 2>> stereoWeights(SNDFILE *sf, int channels)
 {
     std::vector<int> map(static_cast<size_t>(channels), SF_CHANNEL_MAP_INVALID);
@@ -130,27 +234,31 @@ std::vector<std::array<float, 2>> stereoWeights(SNDFILE *sf, int channels)
         for (size_t c = 0; c < map.size() && c < waveOrder.size(); ++c)
             map[c] = waveOrder[c];
     }
-    constexpr float Centre = 0.70710678f; // -3 dB into each side
+    constexpr float Centre = 0.70710678f; // -3 dB
     std::vector<std::array<float, 2>> weights(static_cast<size_t>(channels));
     for (size_t c = 0; c < weights.size(); ++c) {
         switch (map[c]) {
         case SF_CHANNEL_MAP_LEFT:
         case SF_CHANNEL_MAP_FRONT_LEFT:
-        case SF_CHANNEL_MAP_REAR_LEFT:
         case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER:
-        case SF_CHANNEL_MAP_SIDE_LEFT:
-        case SF_CHANNEL_MAP_TOP_FRONT_LEFT:
-        case SF_CHANNEL_MAP_TOP_REAR_LEFT:
             weights[c] = { 1.0f, 0.0f };
             break;
         case SF_CHANNEL_MAP_RIGHT:
         case SF_CHANNEL_MAP_FRONT_RIGHT:
-        case SF_CHANNEL_MAP_REAR_RIGHT:
         case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER:
+            weights[c] = { 0.0f, 1.0f };
+            break;
+        case SF_CHANNEL_MAP_REAR_LEFT:
+        case SF_CHANNEL_MAP_SIDE_LEFT:
+        case SF_CHANNEL_MAP_TOP_FRONT_LEFT:
+        case SF_CHANNEL_MAP_TOP_REAR_LEFT:
+            weights[c] = { Centre, 0.0f };
+            break;
+        case SF_CHANNEL_MAP_REAR_RIGHT:
         case SF_CHANNEL_MAP_SIDE_RIGHT:
         case SF_CHANNEL_MAP_TOP_FRONT_RIGHT:
         case SF_CHANNEL_MAP_TOP_REAR_RIGHT:
-            weights[c] = { 0.0f, 1.0f };
+            weights[c] = { 0.0f, Centre };
             break;
         case SF_CHANNEL_MAP_LFE:
             weights[c] = { 0.0f, 0.0f };
@@ -164,17 +272,10 @@ std::vector<std::array<float, 2>> stereoWeights(SNDFILE *sf, int channels)
         case SF_CHANNEL_MAP_TOP_REAR_CENTER:
             weights[c] = { Centre, Centre };
             break;
-        default: // a speaker of unknown place, or an ambisonic component: half to each side
-            weights[c] = { 0.5f, 0.5f };
+        default: // a speaker of unknown place, or an ambisonic component: -3 dB to each side
+            weights[c] = { Centre, Centre };
             break;
         }
-    }
-    for (size_t side = 0; side < 2; ++side) {
-        float sum = 0;
-        for (const auto &w : weights)
-            sum += w[side];
-        for (auto &w : weights)
-            w[side] = sum > 0 ? w[side] / sum : 1.0f / float(channels);
     }
     return weights;
 }
@@ -205,6 +306,8 @@ public:
             m_weights = stereoWeights(sf, inChannels);
     }
     int midChannels() const { return m_mid; }
+    // Whether channels are added up, so that the sum may exceed full scale.
+    bool adds() const { return !m_weights.empty(); }
 
     void mix(const float *in, sf_count_t frames, float *mid) const
     {
@@ -229,8 +332,8 @@ public:
                     l += v * m_weights[c][0];
                     r += v * m_weights[c][1];
                 }
-                mid[2 * f] = std::clamp(l, -1.0f, 1.0f);
-                mid[2 * f + 1] = std::clamp(r, -1.0f, 1.0f);
+                mid[2 * f] = l;
+                mid[2 * f + 1] = r;
             }
         }
     }
@@ -242,22 +345,22 @@ private:
 };
 
 // Appends frames of mid channels to out in the stream's channels: mono goes to every
-// channel, stereo to the first two of a wider stream, and the rest stays silent.
+// channel, stereo to the first two of a wider stream, and the rest stays silent. Never more
+// than maxSamples are held.
 void appendFrames(std::vector<float> &out, const float *mid, size_t frames, int midChannels,
     int outChannels, size_t maxSamples)
 {
     const size_t outCh = size_t(outChannels);
     frames = std::min(frames, (maxSamples - out.size()) / outCh);
     if (midChannels == outChannels) {
-        for (size_t i = 0; i < frames * outCh; ++i)
-            out.push_back(std::clamp(mid[i], -1.0f, 1.0f)); // the resampler may ring past 1
+        out.insert(out.end(), mid, mid + frames * outCh);
         return;
     }
     const size_t midCh = size_t(midChannels);
     for (size_t f = 0; f < frames; ++f) {
         for (size_t c = 0; c < outCh; ++c) {
             const float v = midCh == 1 ? mid[f] : (c < midCh ? mid[f * midCh + c] : 0.0f);
-            out.push_back(std::clamp(v, -1.0f, 1.0f));
+            out.push_back(v);
         }
     }
 }
@@ -284,9 +387,7 @@ DecodeResult decodeClip(const QString &path, const StreamFormat &format)
         return refused(
             error == ENOENT ? u"missing"_s : u"cannot be opened: %1"_s.arg(qt_error_string(error)));
     }
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(fd.get(), &st) != 0)
         return refused(u"cannot be read: %1"_s.arg(qt_error_string(errno)));
     if (S_ISDIR(st.st_mode))
@@ -304,12 +405,28 @@ DecodeResult decodeClip(const QString &path, const StreamFormat &format)
     if (declaresMoreThanItHolds(fd.get(), int64_t(st.st_size)))
         return refused(u"damaged: ends before its declared length"_s);
 
+    const FileIdentity identity = identityOf(st);
+    FileReader reader{ fd.get(), int64_t(st.st_size) };
     SF_INFO info{};
-    // The descriptor stays ours: libsndfile closes it on failure paths otherwise.
-    const std::unique_ptr<SNDFILE, SndfileCloser> sf(
-        sf_open_fd(fd.get(), SFM_READ, &info, SF_FALSE));
-    if (!sf)
-        return refused(u"not a sound file: %1"_s.arg(QString::fromUtf8(sf_strerror(nullptr))));
+    std::unique_ptr<SNDFILE, SndfileCloser> sf;
+    {
+        // libsndfile keeps the reason an open failed in one variable for the whole process.
+        static std::mutex openMutex;
+        const std::lock_guard lock(openMutex);
+        QString known;
+        if (openFailures().find(identity, &known))
+            return refused(known);
+        sf.reset(sf_open_virtual(&FileReader::callbacks, SFM_READ, &info, &reader));
+        if (!sf) {
+            const int error = sf_error(nullptr);
+            const QString why = QString::fromUtf8(sf_error_number(error));
+            const QString problem = error == SF_ERR_MALFORMED_FILE
+                ? u"damaged: %1"_s.arg(why)
+                : u"not a sound file: %1"_s.arg(why);
+            openFailures().add(identity, problem);
+            return refused(problem);
+        }
+    }
     if (info.samplerate < ClipMinRate || info.samplerate > ClipMaxRate)
         return refused(
             u"its rate of %1 Hz cannot be played (%2 Hz to %3 Hz can)"_s.arg(info.samplerate)
@@ -356,8 +473,10 @@ DecodeResult decodeClip(const QString &path, const StreamFormat &format)
 
     std::vector<float> in(size_t(BlockFrames) * size_t(inChannels));
     std::vector<float> mid(size_t(BlockFrames) * size_t(midChannels));
-    // Room for what one block turns into, and for the resampler's tail at the end.
-    const size_t resampledCap = size_t(std::ceil(double(BlockFrames) * ratio)) + 1024;
+    // Room for what one block turns into and for the resampler's tail, within a bound: a clip
+    // at 40 Hz becomes 9600 times as many frames at 384 kHz, handed over in parts.
+    const size_t resampledCap
+        = std::min<size_t>(size_t(std::ceil(double(BlockFrames) * ratio)) + 1024, MaxResampled);
     std::vector<float> resampled(resample ? resampledCap * size_t(midChannels) : 0);
     const auto convert = [&](const float *data, size_t frames) {
         size_t consumed = 0;
@@ -399,11 +518,22 @@ DecodeResult decodeClip(const QString &path, const StreamFormat &format)
         result.cutOff = info.frames > limitIn || sf_readf_float(sf.get(), in.data(), 1) > 0;
     } else if (sf_error(sf.get()) != SF_ERR_NO_ERROR) {
         return refused(u"damaged: %1"_s.arg(QString::fromUtf8(sf_strerror(sf.get()))));
-    } else if (framesRead < info.frames) {
+    } else if (info.frames != SF_COUNT_MAX && framesRead < info.frames) {
         return refused(u"damaged: ends before its declared length"_s);
     }
     if (out.empty())
         return refused(u"holds no sound"_s);
+
+    // A mix of many channels is brought down whole to full scale; a clip that only the
+    // resampler's ringing takes past it is limited there.
+    float peak = 0;
+    for (const float v : out)
+        peak = std::max(peak, std::abs(v));
+    if (peak > 1.0f) {
+        const float gain = 1.0f / peak;
+        for (float &v : out)
+            v = mixer.adds() ? v * gain : std::clamp(v, -1.0f, 1.0f);
+    }
     return result;
 }
 

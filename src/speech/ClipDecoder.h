@@ -44,8 +44,9 @@ struct DecodeResult
     // The clip is longer than ClipLimitSeconds: what decoded is its first ClipLimitSeconds, and
     // it does not play whole although it plays.
     bool cutOff = false;
-    // Empty when the clip decoded whole; otherwise what is wrong, in a few words
-    // ("missing", "not a regular file", "damaged: ends before its declared length", ...).
+    // Empty when the clip decoded (whole or cut off); otherwise what is wrong, in a few words
+    // ("missing", "not a regular file", "damaged: ends before its declared length", ...), and
+    // clip holds nothing.
     QString problem;
     bool ok() const { return problem.isEmpty(); }
     bool whole() const { return ok() && !cutOff; }
@@ -54,7 +55,8 @@ struct DecodeResult
 // path is as the grammars build it (folder, backslash, clip name) or a plain file path; it is
 // resolved by resolveClipPath(). Safe to call from any thread. Never blocks on a FIFO or a
 // device, and is bounded in time and memory whatever the file claims: it reads at most
-// ClipLimitBytes and holds at most ClipLimitSeconds of format. Never prints, never throws.
+// ClipLimitBytes and holds at most ClipLimitSeconds of format. format may be 8 kHz to 384 kHz
+// with 1 to 8 channels; another is refused with a problem. Never prints, never throws.
 DecodeResult decodeClip(const QString &path, const StreamFormat &format);
 
 } // namespace speech

@@ -10,7 +10,10 @@
 #include <sys/stat.h>
 #include <time.h>
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -18,17 +21,16 @@ namespace speech {
 
 namespace {
 
-// A listing made this soon after its folder changed is not kept: a file added within the same
-// tick of the file system's clock leaves the folder's times as they were (FAT counts in 2 s).
+// A listing made this soon after its folder's last change of entries is provisional: a file
+// added within the same tick of the file system's clock leaves the folder's modification time
+// as it was (FAT counts in 2 s).
 constexpr time_t RacySeconds = 3;
 // Folders whose listings are kept; the voice slots and the working folder fit.
 constexpr int MaxFolders = 64;
 
 bool exists(const QString &path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     return ::stat(QFile::encodeName(path).constData(), &st) == 0;
 }
 
@@ -59,9 +61,7 @@ struct FolderStamp
 
 bool stampOf(const QString &folder, FolderStamp *stamp)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat(QFile::encodeName(folder).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
     *stamp = { st.st_dev, st.st_ino, st.st_mtim, st.st_ctim };
@@ -78,6 +78,9 @@ struct FolderListing
 {
     FolderStamp stamp;
     QHash<QString, QString> byKey; // lookupKey(name) -> the first such name in sorted order
+    // Read while the folder changed or just after: a change in the same tick of the file
+    // system's clock would not show in its times, so a name it lacks is looked for again.
+    bool provisional = false;
 };
 
 class FolderCache
@@ -89,25 +92,24 @@ public:
         FolderStamp stamp;
         if (!stampOf(folder, &stamp))
             return {};
+        const QString key = lookupKey(name);
         const std::lock_guard lock(m_mutex);
         auto it = m_listings.find(folder);
-        if (it == m_listings.end() || !(it->stamp == stamp)) {
-            FolderListing listing;
-            listing.stamp = stamp;
-            if (!read(folder, &listing.byKey))
-                return {};
-            FolderStamp after;
-            // Changed while it was read, or so recently that a change may not show: used once.
-            if (!stampOf(folder, &after) || !(after == stamp) || isRecent(stamp)) {
-                const QString found = listing.byKey.value(lookupKey(name));
-                m_listings.remove(folder);
+        if (it != m_listings.end() && it->stamp == stamp) {
+            // A name found is still checked, so a listing that missed a change is read again.
+            const QString found = it->byKey.value(key);
+            if (found.isEmpty() ? !it->provisional : exists(join(folder, found)))
                 return found;
-            }
-            if (m_listings.size() >= MaxFolders)
-                m_listings.clear();
-            it = m_listings.insert(folder, std::move(listing));
         }
-        return it->byKey.value(lookupKey(name));
+        FolderListing listing;
+        listing.stamp = stamp;
+        if (!read(folder, &listing.byKey))
+            return {};
+        FolderStamp after;
+        listing.provisional = !stampOf(folder, &after) || !(after == stamp) || isRecent(stamp);
+        if (m_listings.size() >= MaxFolders)
+            m_listings.clear();
+        return m_listings.insert(folder, std::move(listing))->byKey.value(key);
     }
 
 private:
@@ -115,8 +117,10 @@ private:
     {
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
-        const time_t latest = std::max(stamp.modified.tv_sec, stamp.changed.tv_sec);
-        return now.tv_sec - latest < RacySeconds;
+        // A time in the future (a clock set wrong) is as good as an old one: any change of
+        // entries sets it to now.
+        const time_t age = now.tv_sec - stamp.modified.tv_sec;
+        return age > -RacySeconds && age < RacySeconds;
     }
 
     static bool read(const QString &folder, QHash<QString, QString> *byKey)
@@ -124,15 +128,27 @@ private:
         DIR *dir = ::opendir(QFile::encodeName(folder).constData());
         if (!dir)
             return false;
+        std::vector<QString> names;
         while (const dirent *entry = ::readdir(dir)) {
-            const QString name = QFile::decodeName(entry->d_name);
-            if (name == u"." || name == u"..")
+            const char *raw = entry->d_name;
+            if (std::strcmp(raw, ".") == 0 || std::strcmp(raw, "..") == 0)
                 continue;
-            QString &kept = (*byKey)[lookupKey(name)];
-            if (kept.isEmpty() || name < kept)
-                kept = name;
+            const size_t length = std::strlen(raw);
+            // Names in plain ASCII, nearly all of them, skip the general decoding.
+            const bool ascii = std::all_of(
+                raw, raw + length, [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+            names.push_back(
+                ascii ? QString::fromLatin1(raw, qsizetype(length)) : QFile::decodeName(raw));
         }
         ::closedir(dir);
+
+        byKey->reserve(qsizetype(names.size()));
+        for (const QString &name : names) {
+            QString key = lookupKey(name);
+            QString &kept = (*byKey)[key];
+            if (kept.isEmpty() || name < kept)
+                kept = key == name ? key : name; // a name that is its own key is stored once
+        }
         return true;
     }
 

@@ -11,7 +11,11 @@
 #include <QTest>
 #include <QtEndian>
 
+#include <cstdio>
+
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -64,6 +68,42 @@ QByteArray tone(int frames)
         pcm += le16(quint16(qint16((i % 50 < 25) ? 8000 : -8000)));
     return pcm;
 }
+
+// Standard error sent to a file while it lives, so that what a call printed can be read back.
+class StderrCapture
+{
+public:
+    explicit StderrCapture(const QString &file)
+        : m_file(file)
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int fd = ::open(
+            QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        ::dup2(fd, STDERR_FILENO);
+        ::close(fd);
+    }
+    ~StderrCapture() { restore(); }
+    QByteArray printed()
+    {
+        restore();
+        QFile f(m_file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(unreadable)");
+    }
+
+private:
+    void restore()
+    {
+        if (m_saved < 0)
+            return;
+        std::fflush(stderr);
+        ::dup2(m_saved, STDERR_FILENO);
+        ::close(m_saved);
+        m_saved = -1;
+    }
+    QString m_file;
+    int m_saved = -1;
+};
 
 bool writeFile(const QString &path, const QByteArray &bytes)
 {
@@ -147,6 +187,10 @@ void tst_BadWav::unplayable_data()
     tinyRate.rate = 3;
     QTest::newRow("rate 3 Hz") << u"Voice\\rate3.wav"_s << wav(tinyRate, 44100, second)
                                << u"its rate of 3 Hz cannot be played"_s;
+    Header megaRate = h;
+    megaRate.rate = 1000000;
+    QTest::newRow("rate 1 MHz") << u"Voice\\rate1m.wav"_s << wav(megaRate, 44100, second)
+                                << u"its rate of 1000000 Hz cannot be played"_s;
     Header noChannels = h;
     noChannels.channels = 0;
     QTest::newRow("no channels") << u"Voice\\ch0.wav"_s << wav(noChannels, 44100, second)
@@ -181,10 +225,13 @@ void tst_BadWav::unplayable()
     QFETCH(QString, problem);
     if (!contents.isNull())
         QVERIFY(writeFile(QString(path).replace(u'\\', u'/'), contents));
+    StderrCapture capture(m_dir.filePath(u"stderr.txt"_s));
     QElapsedTimer t;
     t.start();
     const speech::DecodeResult r = speech::decodeClip(path, speech::StreamFormat{});
-    QVERIFY2(t.elapsed() < AtOnceMs, qPrintable(QString::number(t.elapsed())));
+    const qint64 elapsed = t.elapsed();
+    QCOMPARE(capture.printed(), QByteArray()); // the reason is returned, never printed
+    QVERIFY2(elapsed < AtOnceMs, qPrintable(QString::number(elapsed)));
     QVERIFY2(r.problem.startsWith(problem), qPrintable(r.problem));
     QVERIFY(!r.ok());
     QVERIFY(r.clip.samples.empty());
