@@ -344,6 +344,8 @@ void tst_OptionsSound::volumeOfEachKind()
     // The server's volume curve is cubic: 60 % plays at 0.6^3 of the full level.
     QVERIFY2(atFull > 0.4f, qPrintable(QString::number(atFull)));
     const double ratio = atSixty / atFull;
+    qInfo(
+        "peak at 60 %%: %.4f, at 100 %%: %.4f, ratio %.4f", double(atSixty), double(atFull), ratio);
     QVERIFY2(std::abs(ratio - 0.216) < 0.03, qPrintable(QString::number(ratio)));
     // After the alarm the stream is back at the announcement volume.
     QCOMPARE(clockStream().volumePercent, 60);
