@@ -3,6 +3,7 @@
 
 #include "speech/SoundOutput.h"
 
+#include <QHash>
 #include <QStringList>
 #include <functional>
 
@@ -16,19 +17,22 @@ public:
         if (onPlay)
             onPlay(path); // a test may let time pass or fire timers "during" the clip
     }
+    bool check(const QString &path, QString *why) override
+    {
+        checked.append(path);
+        const auto bad = unplayable.constFind(path);
+        if (bad == unplayable.cend())
+            return true;
+        if (why)
+            *why = bad.value();
+        return false;
+    }
     void prepare() override { ++prepared; }
     void clear()
     {
         played.clear();
+        checked.clear();
         playedAt.clear();
-    }
-    bool check(const QString &path, QString *why = nullptr) override
-    {
-        if (!unplayable.contains(path))
-            return true;
-        if (why)
-            *why = QStringLiteral("does not decode");
-        return false;
     }
     void setVolume(double level) override
     {
@@ -39,12 +43,14 @@ public:
     void setOutput(const QString &name) override { chosenOutputs.append(name); }
 
     QStringList played;
+    QStringList checked;
+    // Paths check() finds unplayable, with the reason it gives ("no such file").
+    QHash<QString, QString> unplayable;
     QList<double> playedAt; // the volume each clip of played was played at
     double volume = 1.0;
     QList<double> volumes; // every setVolume, in order
     QStringList chosenOutputs; // every setOutput, in order
     QList<Output> available; // what outputs() lists
-    QStringList unplayable; // paths check() finds undecodable
     int prepared = 0;
     std::function<void(const QString &)> onPlay;
 };

@@ -339,7 +339,8 @@ void tst_ClockOptions::chimeFallsBack()
     for (const QString &f : files)
         QVERIFY(writeFile(f, "RIFF"));
     Rig r;
-    r.sound.unplayable = unplayable;
+    for (const QString &path : unplayable)
+        r.sound.unplayable.insert(path, u"does not decode"_s);
     options::Options o = r.o.options();
     o.chime = mode == u"voice" ? options::Chime::Voice : options::Chime::BuiltIn;
     QVERIFY(r.o.apply(o, false));
