@@ -1,15 +1,19 @@
 // The clock program: the window with the system clock, the real sound output and message
 // boxes, the tray icon and the "tavi --say" socket.
 #include "app/Clock.h"
+#include "app/HomeFolder.h"
 #include "app/MessageBoxes.h"
+#include "app/Notices.h"
 #include "app/SayChannel.h"
 #include "app/TrayIcon.h"
 #include "app/frmTAVI.h"
 #include "options/ClockOptions.h"
+#include "speech/ClipPath.h"
 #include "speech/PulseOutput.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTextStream>
@@ -26,13 +30,57 @@ public:
     int16_t askYesNoCancel(const QString &, const QString &) override { return Cancel; }
 };
 
+// "tavi --say" speaking by itself: counts what it played, so that a voice that cannot
+// speak ends in a failure status, and finds a clip missing before it asks the engine.
+class CountingOutput final : public SoundOutput
+{
+public:
+    explicit CountingOutput(SoundOutput &inner)
+        : m_inner(inner)
+    {
+    }
+    void play(const QString &path) override
+    {
+        ++played;
+        m_inner.play(path);
+    }
+    bool check(const QString &path, QString *why) override
+    {
+        if (speech::resolveClipPath(path).isEmpty()) {
+            if (why)
+                *why = QStringLiteral("no such file");
+            return false;
+        }
+        return m_inner.check(path, why);
+    }
+    void prepare() override { m_inner.prepare(); }
+    void finish() override { m_inner.finish(); }
+    void setVolume(double level) override { m_inner.setVolume(level); }
+    QList<Output> outputs() override { return m_inner.outputs(); }
+    void setOutput(const QString &name) override { m_inner.setOutput(name); }
+    int played = 0;
+
+private:
+    SoundOutput &m_inner;
+};
+
 void usage(QTextStream &out)
 {
-    out << "usage: tavi [--say | --version | --help]\n"
-           "  (no option)  start the clock in the current folder (settings: tavi01.ini)\n"
-           "  --say        make the clock running in this folder speak the time now;\n"
-           "               speak it once directly when no clock runs here\n"
-           "  --version    print the version\n";
+    out << "usage: tavi [--folder DIR] [--say | --version | --help]\n"
+           "  (no option)   start the clock in the current folder when it holds tavi01.ini,\n"
+           "                else in the clock's home folder ($XDG_DATA_HOME/tavi, made ready\n"
+           "                with the built-in voices on the first start)\n"
+           "  --folder DIR  use DIR as the clock's folder (its tavi01.ini and voices)\n"
+           "  --say         make the clock running in that folder speak the time now;\n"
+           "                speak it once directly when no clock runs there\n"
+           "  --version     print the version\n";
+}
+
+bool haveDisplay()
+{
+    return !qEnvironmentVariableIsEmpty("DISPLAY")
+        || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
+        || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
 } // namespace
@@ -40,6 +88,7 @@ void usage(QTextStream &out)
 int main(int argc, char *argv[])
 {
     bool say = false;
+    QString folderOption; // null: not given
     for (int i = 1; i < argc; ++i) {
         QTextStream out(stdout);
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -55,30 +104,82 @@ int main(int argc, char *argv[])
             continue;
         }
         QTextStream err(stderr);
+        if (std::strcmp(argv[i], "--folder") == 0) {
+            if (i + 1 >= argc) {
+                err << "tavi: --folder needs a folder\n";
+                usage(err);
+                return 2;
+            }
+            folderOption = QString::fromLocal8Bit(argv[++i]);
+            continue;
+        }
+        if (std::strncmp(argv[i], "--folder=", 9) == 0) {
+            folderOption = QString::fromLocal8Bit(argv[i] + 9);
+            continue;
+        }
         err << "tavi: unknown option " << argv[i] << "\n";
         usage(err);
         return 2;
     }
 
+    QTextStream err(stderr);
+    const app::FolderChoice folder = app::chooseFolder(folderOption, QDir::currentPath());
+    if (folder.path.isEmpty()) {
+        err << "tavi: " << folder.error << Qt::endl;
+        return 2;
+    }
     // Asking a running clock needs no window system: a key binding works from anywhere.
-    if (say && app::askClockOf(QDir::currentPath()))
+    if (say && app::askClockOf(folder.path))
         return 0;
+    if (!say && !haveDisplay()) {
+        err << "tavi: there is no display to show the clock on (DISPLAY and WAYLAND_DISPLAY are "
+               "unset); tavi --say speaks the time without one"
+            << Qt::endl;
+        return 1;
+    }
 
+    // Speaking once shows no window, so it needs no display.
+    if (say)
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavi"));
     QApplication::setApplicationVersion(QStringLiteral(TAVI_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("tavi"));
 
+    // The folder is made ready before the window reads it: the first start writes the voices.
+    QString unready;
+    const bool ready = !folder.home || app::prepareHomeFolder(folder.path, &unready);
+    if (ready && !QDir::setCurrent(folder.path))
+        unready = QStringLiteral("cannot work in %1").arg(folder.path);
+    if (!unready.isEmpty()) {
+        err << "tavi: " << unready << Qt::endl;
+        if (!say)
+            WidgetMessageBoxes().message(QStringLiteral("TAVI"),
+                QStringLiteral("The clock cannot start: %1.").arg(unready),
+                MessageBoxes::Icon::Warning);
+        return 1;
+    }
+    if (!QFileInfo::exists(QStringLiteral("tavi01.ini")))
+        err << "tavi: " << folder.path << " holds no tavi01.ini: the clock has no voice"
+            << Qt::endl;
+
     SystemClock clock;
     speech::PulseOutput sound;
     if (say) {
         NoBoxes quiet;
-        frmTAVI window(clock, sound, quiet);
+        CountingOutput counted(sound);
+        frmTAVI window(clock, counted, quiet);
+        window.notices().setPresenter({}); // standard error only
         window.Timer2->stop();
         options::ClockOptions options(clock, sound, quiet); // volume and output
         options.load();
         window.cmdNowTime_Click();
         sound.finish();
+        if (counted.played == 0 || !window.notices().told().isEmpty()) {
+            err << "tavi: nothing was spoken with the voice \"" << window.Folder << "\" in "
+                << folder.path << Qt::endl;
+            return 1;
+        }
         return 0;
     }
 
@@ -99,6 +200,9 @@ int main(int argc, char *argv[])
             window.cmdNowTime_Click();
     });
     app::TrayIcon tray(window);
+    if (tray.showsIcon())
+        window.notices().setPresenter(
+            [&tray](const QString &title, const QString &text) { tray.showMessage(title, text); });
     options.addTrayEntries(tray.menu());
     tray.setNote([&options] { return options.note(); });
     QObject::connect(&options, &options::ClockOptions::changed, &tray, &app::TrayIcon::refresh);

@@ -1,6 +1,7 @@
 // The real modal boxes, shown with QMessageBox.
 #include "app/MessageBoxes.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 void WidgetMessageBoxes::message(const QString &title, const QString &text, Icon icon)
@@ -27,6 +28,27 @@ int16_t WidgetMessageBoxes::askYesNoCancel(const QString &title, const QString &
     case QMessageBox::Yes:
         return Yes;
     case QMessageBox::No:
+        return No;
+    default:
+        return Cancel;
+    }
+}
+
+int16_t WidgetMessageBoxes::askSaveChanges(const QString &title, const QString &text)
+{
+    QMessageBox box(m_parent);
+    box.setWindowTitle(title);
+    box.setText(text);
+    box.setIcon(QMessageBox::Question);
+    box.setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+    // The platform calls this button "Discard" or "Close without Saving"; the question names it.
+    box.button(QMessageBox::Discard)->setText(QStringLiteral("Don't Save"));
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    switch (box.exec()) {
+    case QMessageBox::Save:
+        return Yes;
+    case QMessageBox::Discard:
         return No;
     default:
         return Cancel;

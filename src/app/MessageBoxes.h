@@ -19,6 +19,12 @@ public:
     virtual void message(const QString &title, const QString &text, Icon icon) = 0;
     // A Yes/No/Cancel box without icon; returns Yes, No or Cancel.
     virtual int16_t askYesNoCancel(const QString &title, const QString &text) = 0;
+    // A question whose buttons read Save, Don't Save and Cancel; returns Yes for Save, No for
+    // Don't Save, and Cancel.
+    virtual int16_t askSaveChanges(const QString &title, const QString &text)
+    {
+        return askYesNoCancel(title, text);
+    }
 };
 
 class WidgetMessageBoxes final : public MessageBoxes
@@ -31,6 +37,7 @@ public:
     void setParent(QWidget *parent) { m_parent = parent; }
     void message(const QString &title, const QString &text, Icon icon) override;
     int16_t askYesNoCancel(const QString &title, const QString &text) override;
+    int16_t askSaveChanges(const QString &title, const QString &text) override;
 
 private:
     QWidget *m_parent;

@@ -99,4 +99,10 @@ void TrayIcon::refresh()
         m_icon->setToolTip(tip);
 }
 
+void TrayIcon::showMessage(const QString &title, const QString &text)
+{
+    if (m_icon)
+        m_icon->showMessage(title, text, QSystemTrayIcon::Warning, 30000);
+}
+
 } // namespace app

@@ -35,6 +35,10 @@ public:
     void refresh();
     // Words the tooltip adds at each refresh (from objects beside the window).
     void setNote(std::function<QString()> note);
+    // Whether the desktop has a tray and the icon is in it.
+    bool showsIcon() const { return m_icon != nullptr; }
+    // A message from the icon, which the desktop shows and a screen reader reads.
+    void showMessage(const QString &title, const QString &text);
 
 private:
     frmTAVI &m_window;

@@ -7,6 +7,7 @@
 #include "app/ClockTime.h"
 #include "app/Fonts.h"
 #include "app/MessageBoxes.h"
+#include "app/Notices.h"
 #include "app/Twips.h"
 #include "display/AnalogFace.h"
 #include "schedule/AlarmTime.h"
@@ -93,6 +94,8 @@ frmTAVI::frmTAVI(Clock &clock, SoundOutput &sound, MessageBoxes &boxes, QWidget 
     , m_boxes(boxes)
 {
     setObjectName(u"frmTAVI"_s);
+    setFont(app::uiFace()); // the same face on every desktop
+    m_notices = new app::Notices(this);
     buildWindow();
     buildMenus();
     setupDisplay();
@@ -118,8 +121,10 @@ void frmTAVI::buildWindow()
     using app::twipsRect;
     setWindowTitle(u"TAVI 1.07"_s);
     setWindowIcon(QIcon(u":/tavi/tavi.svg"_s));
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
-        | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
+    // The hints take effect only with CustomizeWindowHint: without it the desktop shows a
+    // maximise button on the fixed-size window.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint
         | Qt::MSWindowsFixedSizeDialogHint);
 
     central = new QWidget(this);
@@ -145,11 +150,11 @@ void frmTAVI::buildWindow()
 
     cmbLanguage = combo(central, "cmbLanguage", QString(), twipsRect(2040, 960, 1215, 300));
 
+    // Designed at 960 and 1095 wide, where "Time Interval  Nothing" fits in no legible face:
+    // it reaches left into the free room beside the alarm label, ending where it did.
     lblTimeInterval = label(
-        central, "lblTimeInterval", u"Time Interval  1min"_s, twipsRect(960, 1320, 1095, 255));
-    // Wider than its label: the caption wraps, and its first line shows.
-    lblTimeInterval->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
-    lblTimeInterval->setWordWrap(true);
+        central, "lblTimeInterval", u"Time Interval  1min"_s, twipsRect(645, 1320, 1410, 255));
+    lblTimeInterval->setAlignment(Qt::AlignCenter);
     colour(lblTimeInterval, navy, white);
 
     lblTimeSchedule
@@ -349,6 +354,22 @@ void frmTAVI::Form_Load()
     // 15-16. The hour lists, StartHour and EndHour.
     FillHourLists();
 
+    // Every caption fits its designed control, the built-in voice names in the language list
+    // included.
+    QStringList voiceNames{ u"Random"_s };
+    for (const QAction *entry : mnuSlot)
+        voiceNames.append(entry->text());
+    QStringList intervalCaptions;
+    for (const QAction *entry : intervalEntries())
+        intervalCaptions.append(u"Time Interval  "_s + entry->text());
+    app::fitCaptions(this,
+        { { cmbLanguage, voiceNames }, { lblTimeInterval, intervalCaptions },
+            { lblAlarmTime, { u"alarm 00:00"_s } } });
+    app::fitCaptions(LanSet);
+
+    // What the close box compares with: the settings as read, in the writer's bytes.
+    m_fileSettings = settingsBytes();
+
     // The window opens with the focus on its default button, so that Enter speaks at once.
     cmdNowTime->setFocus(Qt::OtherFocusReason);
 
@@ -457,7 +478,17 @@ void frmTAVI::endProgram()
 
 void frmTAVI::closeEvent(QCloseEvent *event)
 {
-    // The close box ends the program like End: nothing is saved.
+    // The close box ends the program like End, but changed settings are not lost without a
+    // question; Cancel, or a save that failed (and was told), keeps the clock open.
+    if (!m_ending && settingsChanged()) {
+        const int16_t answer = m_boxes.askSaveChanges(u"TAVI"_s, u"Save the changed settings?"_s);
+        const bool end
+            = answer == MessageBoxes::No || (answer == MessageBoxes::Yes && WriteSettingsFile());
+        if (!end) {
+            event->ignore();
+            return;
+        }
+    }
     event->accept();
     if (!m_ending)
         endProgram();

@@ -4,11 +4,13 @@
 #pragma once
 
 #include "app/AnnouncementGate.h"
+#include "schedule/Interval.h"
 #include "voices/SlotTable.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QString>
+#include <QStringList>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -27,6 +29,9 @@ class Clock;
 class MessageBoxes;
 class SoundOutput;
 class frmLanSet;
+namespace app {
+class Notices;
+}
 namespace display {
 class AnalogFace;
 }
@@ -155,6 +160,8 @@ public:
     Clock &clock() const { return m_clock; }
     MessageBoxes &boxes() const { return m_boxes; }
     SoundOutput &sound() const { return m_sound; }
+    // What the user is told without asking: a voice that could not speak, say.
+    app::Notices &notices() const { return *m_notices; }
     // Asks the program to end (End, End(Save Setting), the close box).
     void endProgram();
     // Asked before each interval and alarm announcement; none by default. Not owned.
@@ -224,6 +231,11 @@ public:
     // Returns false, after telling the user, when the file could not be written whole.
     bool WriteSettingsFile();
     void mnuSaveSet_Click();
+    // Whether the settings differ from what tavi01.ini held when it was last read or written.
+    bool settingsChanged() const;
+    // The desktop session ends: changed settings are saved without a question (none can be
+    // asked then); a failure goes to standard error.
+    void saveChangedSettings();
 
     // ---- schedule/: interval, schedule window, alarm ----
     // Click of an interval entry, by table index (0 Nothing, 1 1hour, 2 1min .. 7 30min).
@@ -268,6 +280,7 @@ private:
     void setupAccessibility();
     // The Time button's announcement as one of kind, let through by the gate.
     void announce(AnnouncementGate::Kind kind);
+    QByteArray settingsBytes() const; // tavi01.ini as the writer would write it now
 
     friend class BusyScope;
     Clock &m_clock;
@@ -277,6 +290,11 @@ private:
     int m_busyDepth = 0;
     QList<void (frmTAVI::*)()> m_deferred;
     bool m_ending = false;
+    app::Notices *m_notices = nullptr;
+    QStringList *m_gathering = nullptr; // PlayWav collects here instead of playing
+    QByteArray m_fileSettings; // the settings as tavi01.ini was last read or written
+    QTimer *m_savedCaption = nullptr; // puts the date caption back after "saved"
+    schedule::DueMinute m_dueMinute; // a due minute is announced once
 };
 
 // Marks the window busy while a clip plays; timers falling due meanwhile are deferred.

@@ -42,4 +42,15 @@ bool IntervalDue(int16_t intervalMin, QStringView timeString, int16_t hour24,
     return minute == 0 && hour24 == endHour;
 }
 
+bool DueMinute::announce(QStringView timeString, bool due)
+{
+    // "AM 07:00:01" repeats the announcement of "AM 07:00:00" when that was the tick before.
+    const bool repeat = due && timeString.size() == 11 && timeString.endsWith(u"01")
+        && m_previous.size() == 11 && m_previous.endsWith(u"00")
+        && QStringView(m_previous).first(9) == timeString.first(9);
+    const bool announcing = due && !repeat;
+    m_previous = announcing ? timeString.toString() : QString();
+    return announcing;
+}
+
 } // namespace schedule

@@ -1,6 +1,7 @@
 // The interval entries and the interval test the clock tick applies once per new second.
 #pragma once
 
+#include <QString>
 #include <QStringView>
 #include <array>
 #include <cstdint>
@@ -41,5 +42,18 @@ int IntervalEntryForText(QStringView text);
 // malformed string or an interval below 1 announces nothing.
 bool IntervalDue(int16_t intervalMin, QStringView timeString, int16_t hour24,
     QStringView scheduleCaption, int16_t startHour, int16_t endHour);
+
+// Second 01 is there to catch a due minute whose second 00 no tick saw (an announcement or a
+// clock change held the tick), not to speak the minute a second time. Fed every tick's time
+// string and whether IntervalDue holds for it, this answers whether to announce: at second 01
+// only when the tick just before was not second 00 of the same minute announcing it.
+class DueMinute
+{
+public:
+    bool announce(QStringView timeString, bool due);
+
+private:
+    QString m_previous; // the time string of the tick before, when that tick announced
+};
 
 } // namespace schedule

@@ -125,6 +125,8 @@ void frmTAVI::FillHourLists()
 
 void frmTAVI::IntervalTest(const QString &t)
 {
-    if (schedule::IntervalDue(IntervalMin, t, Hour24, lblTimeSchedule->text(), StartHour, EndHour))
+    const bool due = schedule::IntervalDue(
+        IntervalMin, t, Hour24, lblTimeSchedule->text(), StartHour, EndHour);
+    if (m_dueMinute.announce(t, due))
         announce(AnnouncementGate::Kind::Interval);
 }

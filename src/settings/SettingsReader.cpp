@@ -48,6 +48,12 @@ RecordReader::RecordReader(Sink sink, qsizetype maxLineBytes, qsizetype maxRecor
 
 void RecordReader::feed(QByteArrayView bytes)
 {
+    if (!full())
+        split(m_text.feed(bytes));
+}
+
+void RecordReader::split(QByteArrayView bytes)
+{
     while (!bytes.isEmpty() && !full()) {
         const qsizetype lf = bytes.indexOf('\n');
         if (lf < 0) {
@@ -62,6 +68,8 @@ void RecordReader::feed(QByteArrayView bytes)
 
 void RecordReader::finish()
 {
+    if (!full())
+        split(m_text.finish());
     if (m_lineStarted && !full())
         endLine();
 }

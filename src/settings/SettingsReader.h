@@ -2,6 +2,7 @@
 #pragma once
 
 #include "settings/SafeFile.h"
+#include "settings/TextDecoding.h"
 
 #include <QByteArray>
 #include <QList>
@@ -53,9 +54,11 @@ public:
     bool full() const { return m_records >= m_maxRecords; }
 
 private:
+    void split(QByteArrayView bytes);
     void appendToLine(QByteArrayView bytes);
     void endLine();
 
+    FileTextTranscoder m_text;
     Sink m_sink;
     qsizetype m_maxLineBytes;
     qsizetype m_maxRecords;

@@ -1,8 +1,11 @@
-// Turning the bytes of a settings line into text: UTF-8 when valid, else code page 932.
+// Turning the bytes of a settings line into text: UTF-8 when valid, else code page 932; and
+// the UTF-16 of a file a Windows editor saved as "Unicode" into UTF-8 before it is split.
 #pragma once
 
+#include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
+#include <QStringDecoder>
 
 namespace settings {
 
@@ -15,5 +18,29 @@ QString decodeText(QByteArrayView bytes);
 // code page, or a lead byte cut off by the end, gives U+FFFD and decoding goes on after it.
 // Defined in the platform's own file.
 QString decodeCp932(QByteArrayView bytes);
+
+// A file that begins with a UTF-16 byte order mark (FF FE little-endian, FE FF big-endian) is
+// UTF-16: its text comes out as UTF-8, the mark dropped, so that lines split and decode as in
+// any other file. Every other file comes out byte for byte. Bytes come in chunks of any size;
+// a character cut between chunks is joined. A last byte without its partner (an odd count)
+// comes out as U+FFFD, so the line it ends keeps what came before; a file of the mark alone
+// is an empty file. Surrogates without their partner come out as U+FFFD.
+class FileTextTranscoder
+{
+public:
+    QByteArray feed(QByteArrayView bytes);
+    // The end of the file.
+    QByteArray finish();
+
+private:
+    enum class Form { Undecided, Bytes, Utf16 };
+    QByteArray decodeUtf16(QByteArrayView bytes);
+
+    Form m_form = Form::Undecided;
+    QByteArray m_head; // the first bytes, until they tell the form
+    QStringDecoder m_utf16;
+    bool m_oddByte = false; // a byte of a UTF-16 unit waits for its partner
+    QString m_pendingHigh; // the first half of a surrogate pair, waiting for the second
+};
 
 } // namespace settings

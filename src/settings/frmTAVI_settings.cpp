@@ -13,7 +13,11 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QGuiApplication>
 #include <QLineEdit>
+#include <QTimer>
+#include <cstdio>
 
 using namespace Qt::StringLiterals;
 
@@ -22,11 +26,26 @@ namespace {
 // In the working directory.
 const QString SettingsFileName = u"tavi01.ini"_s;
 
+// How long the caption says that the settings were saved, in ms.
+constexpr int SavedCaptionMs = 4000;
+
 } // namespace
 
 void frmTAVI::setupSettings()
 {
     connectEntry(mnuSaveSet, [this] { mnuSaveSet_Click(); });
+
+    m_savedCaption = new QTimer(this);
+    m_savedCaption->setObjectName(u"tmrSavedCaption"_s);
+    m_savedCaption->setSingleShot(true);
+    m_savedCaption->setInterval(SavedCaptionMs);
+    connect(m_savedCaption, &QTimer::timeout, this, &frmTAVI::ShowDateCaption);
+
+    // The desktop session ends (log out, shut down): no question can be asked then.
+    if (auto *gui = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::commitDataRequest, this, &frmTAVI::saveChangedSettings);
+        connect(gui, &QGuiApplication::saveStateRequest, this, &frmTAVI::saveChangedSettings);
+    }
 }
 
 void frmTAVI::ReadSettingsFile()
@@ -93,10 +112,49 @@ void frmTAVI::ApplySetting(const QString &key, const QString &value, const QStri
 
 void frmTAVI::mnuSaveSet_Click()
 {
-    WriteSettingsFile();
+    // The caption says it for a few seconds: a screen reader reads the new window name, and
+    // nothing has to be closed.
+    if (WriteSettingsFile()) {
+        ShowDateCaption();
+        setWindowTitle(u"Settings saved - "_s + windowTitle());
+        m_savedCaption->start();
+    }
+}
+
+bool frmTAVI::settingsChanged() const
+{
+    return settingsBytes() != m_fileSettings;
+}
+
+void frmTAVI::saveChangedSettings()
+{
+    if (!settingsChanged())
+        return;
+    const QByteArray bytes = settingsBytes();
+    const settings::SaveResult saved = settings::saveWhole(SettingsFileName, bytes);
+    if (saved.ok)
+        m_fileSettings = bytes;
+    else
+        std::fprintf(stderr, "tavi: the settings could not be saved to %s: %s\n",
+            qPrintable(QFileInfo(SettingsFileName).absoluteFilePath()), qPrintable(saved.error));
 }
 
 bool frmTAVI::WriteSettingsFile()
+{
+    const QByteArray bytes = settingsBytes();
+    const settings::SaveResult saved = settings::saveWhole(SettingsFileName, bytes);
+    if (!saved.ok) {
+        m_boxes.message(u"TAVI107"_s,
+            u"The settings could not be saved to %1:\n%2\n"
+            "The settings file was left as it was."_s.arg(SettingsFileName, saved.error),
+            MessageBoxes::Icon::Warning);
+        return false;
+    }
+    m_fileSettings = bytes;
+    return true;
+}
+
+QByteArray frmTAVI::settingsBytes() const
 {
     settings::Snapshot s;
     // One of the two is always shown; should neither be, the design's digital mode is saved.
@@ -135,14 +193,5 @@ bool frmTAVI::WriteSettingsFile()
     s.alarmOn = mnuAlarmOn->isChecked();
     s.alarmTime = schedule::FormatAlarmTime(AlarmTime);
 
-    const settings::SaveResult saved
-        = settings::saveWhole(SettingsFileName, settings::writeSettings(s));
-    if (!saved.ok) {
-        m_boxes.message(u"TAVI107"_s,
-            u"The settings could not be saved to %1:\n%2\n"
-            "The settings file was left as it was."_s.arg(SettingsFileName, saved.error),
-            MessageBoxes::Icon::Warning);
-        return false;
-    }
-    return true;
+    return settings::writeSettings(s);
 }

@@ -1,12 +1,15 @@
 // The announcement pipeline: the two Time buttons, random voice, type lookup, dispatch.
 #include "app/frmTAVI.h"
 
+#include "app/Notices.h"
 #include "speech/RandomVoice.h"
+#include "speech/SoundOutput.h"
 #include "voices/LookupOrder.h"
 #include "voices/frmLanSet.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -135,13 +138,39 @@ void frmTAVI::LookUpLangType()
 
 void frmTAVI::SpeakByType()
 {
+    const Grammar *grammar = &Dispatch[0]; // anything else speaks Ja
     for (const Grammar &g : Dispatch) {
         if (LangType == g.code) {
-            (this->*g.speak)();
-            return;
+            grammar = &g;
+            break;
         }
     }
-    SpeakJa();
+
+    // A wrong time is worse than none: the grammar first names its clips (setting WavFile1 to
+    // WavFile3 as it goes), and they are played only when every one of them can be.
+    QStringList clips;
+    m_gathering = &clips;
+    (this->*grammar->speak)();
+    m_gathering = nullptr;
+
+    QList<app::UnplayableClip> unplayable;
+    for (const QString &clip : std::as_const(clips)) {
+        QString why;
+        if (m_sound.check(clip, &why))
+            continue;
+        const qsizetype cut = clip.lastIndexOf(u'\\');
+        const QString folder = cut < 0 ? QString() : clip.left(cut);
+        unplayable.append({ Folder,
+            QDir::cleanPath(QDir::current().absoluteFilePath(QString(folder).replace(u'\\', u'/'))),
+            grammar->code.toString(), TimeText.mid(3, 5) + u' ' + TimeText.left(2),
+            clip.mid(cut + 1), why.isEmpty() ? u"cannot be played"_s : why });
+    }
+    if (!unplayable.isEmpty()) {
+        m_notices->clipsUnplayable(unplayable);
+        return;
+    }
+    for (const QString &clip : std::as_const(clips))
+        PlayWav(clip);
 }
 
 void frmTAVI::announce(AnnouncementGate::Kind kind)

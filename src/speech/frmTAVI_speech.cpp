@@ -16,6 +16,10 @@ void frmTAVI::setupSpeech()
 
 void frmTAVI::PlayWav(const QString &path)
 {
+    if (m_gathering) {
+        m_gathering->append(path); // an announcement's clips are checked before any plays
+        return;
+    }
     const QString copy = path;
     mmctlWavFile.Notify = true;
     mmctlWavFile.FileName = copy;

@@ -1,8 +1,8 @@
 // The Language Setting dialog: its 29 rows, headers and rules, and O.K., Cancel and Close.
 #include "voices/frmLanSet.h"
 
-#include "app/MessageBoxes.h"
 #include "app/Fonts.h"
+#include "app/MessageBoxes.h"
 #include "app/Twips.h"
 #include "app/frmTAVI.h"
 #include "voices/LanSetLayout.h"
@@ -69,6 +69,7 @@ frmLanSet::frmLanSet(frmTAVI &main)
     , m_main(main)
 {
     setObjectName(u"frmLanSet"_s);
+    setFont(app::uiFace()); // a window of its own inherits no face from the clock
     setWindowTitle(u"Language Setting"_s);
     setModal(false);
     // A title bar with the close box only: no minimise, no maximise, fixed size.

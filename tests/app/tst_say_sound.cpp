@@ -29,6 +29,8 @@ private slots:
     void runningClockSpeaksOnce();
     void speaksByItselfWhenNoClockRuns();
     void clipsTurningIntoPipesNeverHoldTheClock();
+    void fromAnotherFolderWithoutADisplay_data();
+    void fromAnotherFolderWithoutADisplay();
     void cleanupTestCase();
 
 private:
@@ -215,6 +217,75 @@ void tst_SaySound::clipsTurningIntoPipesNeverHoldTheClock()
     QVERIFY2(matchesNow(heard, before, QTime::currentTime()), qPrintable(heard.join(u' ')));
     clock.terminate();
     clock.waitForFinished(5000);
+}
+
+void tst_SaySound::fromAnotherFolderWithoutADisplay_data()
+{
+    QTest::addColumn<bool>("clockRunning");
+    QTest::newRow("clock running") << true;
+    QTest::newRow("no clock") << false;
+}
+
+void tst_SaySound::fromAnotherFolderWithoutADisplay()
+{
+    // The voice and its settings are in the home folder; tavi --say runs in an empty folder,
+    // without a display, and finds them there, as a clock started from an empty folder does.
+    QFETCH(bool, clockRunning);
+    QTemporaryDir data, elsewhere;
+    QVERIFY(data.isValid() && elsewhere.isValid());
+    const QString home = data.filePath(u"tavi"_s);
+    QVERIFY(QDir().mkpath(home));
+    ToneVoice voice(QDir(home).filePath(u"V"_s), speech::ClipSet(u"Ja"), 120);
+    QVERIFY(voice.write());
+    QVERIFY(QFile::copy(m_dir.filePath(u"tavi01.ini"_s), QDir(home).filePath(u"tavi01.ini"_s)));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"XDG_DATA_HOME"_s, data.path());
+
+    QProcess clock;
+    if (clockRunning) {
+        QProcessEnvironment clockEnv = env;
+        clockEnv.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        clock.setWorkingDirectory(elsewhere.path());
+        clock.setProcessEnvironment(clockEnv);
+        clock.start(QStringLiteral(TAVI_BINARY), {});
+        QVERIFY(clock.waitForStarted(5000));
+        const QString name = app::sayAddress(home, false).socket;
+        QTRY_VERIFY_WITH_TIMEOUT(
+            [&] {
+                QLocalSocket probe;
+                probe.connectToServer(name);
+                return probe.waitForConnected(100);
+            }(),
+            20000);
+    }
+
+    env.remove(u"DISPLAY"_s);
+    env.remove(u"WAYLAND_DISPLAY"_s);
+    env.remove(u"QT_QPA_PLATFORM"_s);
+    QTime before;
+    int exitCode = -1;
+    QString errors;
+    MonitorRecorder recorder;
+    QVERIFY2(recorder.start(), qPrintable(recorder.error()));
+    before = QTime::currentTime();
+    {
+        QProcess say;
+        say.setWorkingDirectory(elsewhere.path());
+        say.setProcessEnvironment(env);
+        say.start(QStringLiteral(TAVI_BINARY), { u"--say"_s });
+        if (say.waitForFinished(30000))
+            exitCode = say.exitStatus() == QProcess::NormalExit ? say.exitCode() : -2;
+        errors = QString::fromLocal8Bit(say.readAllStandardError());
+    }
+    QTest::qWait(clockRunning ? 1500 : 300); // the running clock speaks after answering
+    const QStringList heard = MonitorRecorder::clipSequence(recorder.stop(), voice);
+    if (clockRunning) {
+        QCOMPARE(clock.state(), QProcess::Running);
+        clock.terminate();
+        clock.waitForFinished(5000);
+    }
+    QVERIFY2(exitCode == 0, qPrintable(errors));
+    QVERIFY2(matchesNow(heard, before, QTime::currentTime()), qPrintable(heard.join(u' ')));
 }
 
 QTEST_MAIN(tst_SaySound)

@@ -32,6 +32,8 @@ void tst_OptionsStart::init()
     const QString runtime = m_dir->filePath(u"run"_s);
     QVERIFY(QDir().mkdir(runtime));
     QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    // A settings file makes the clock work in this folder, not in its home folder.
+    QVERIFY(writeFile(u"tavi01.ini"_s, "*ClockType\r\nDigital\r\n"));
 }
 
 QProcessEnvironment tst_OptionsStart::environment() const
@@ -74,11 +76,13 @@ void tst_OptionsStart::saidOnStandardError()
     say.setWorkingDirectory(m_dir->path());
     say.setProcessEnvironment(environment());
     say.start(QStringLiteral(TAVI_BINARY), { u"--say"_s });
+    // The folder holds no voice, so nothing is spoken (and it says so); what is looked at
+    // here is what it says of its options.
     QVERIFY(say.waitForFinished(20000));
-    QCOMPARE(say.exitCode(), 0);
+    QCOMPARE(say.exitStatus(), QProcess::NormalExit);
     QStringList lines;
     for (const QString &line : QString::fromUtf8(say.readAllStandardError()).split(u'\n')) {
-        if (line.startsWith(u"tavi: "))
+        if (line.startsWith(u"tavi: tavi-options.ini"))
             lines.append(line);
     }
     QCOMPARE(lines, said);

@@ -17,6 +17,8 @@ private slots:
     void intervalDue();
     void malformedTimeStringNeverDue_data();
     void malformedTimeStringNeverDue();
+    void dueMinuteOnce_data();
+    void dueMinuteOnce();
     void hourText_data();
     void hourText();
 };
@@ -142,6 +144,51 @@ void tst_Interval::malformedTimeStringNeverDue()
     QFETCH(QString, time);
     QFETCH(int, interval);
     QVERIFY(!schedule::IntervalDue(int16_t(interval), time, 7, schedule::AllDayCaption, 6, 18));
+}
+
+void tst_Interval::dueMinuteOnce_data()
+{
+    // The ticks in turn, each with whether IntervalDue held, and which of them announce.
+    QTest::addColumn<QStringList>("ticks");
+    QTest::addColumn<QList<bool>>("due");
+    QTest::addColumn<QList<bool>>("announce");
+    QTest::newRow("00 then 01: once, at 00")
+        << QStringList{ u"AM 06:59:59"_s, u"AM 07:00:00"_s, u"AM 07:00:01"_s, u"AM 07:00:02"_s }
+        << QList<bool>{ false, true, true, false } << QList<bool>{ false, true, false, false };
+    QTest::newRow("00 missed: at 01")
+        << QStringList{ u"AM 06:59:59"_s, u"AM 07:00:01"_s, u"AM 07:00:02"_s }
+        << QList<bool>{ false, true, false } << QList<bool>{ false, true, false };
+    QTest::newRow("announcement ran past 01: 00 only")
+        << QStringList{ u"AM 07:00:00"_s, u"AM 07:00:03"_s } << QList<bool>{ true, false }
+        << QList<bool>{ true, false };
+    QTest::newRow("the next due minute again at 00")
+        << QStringList{ u"AM 07:00:00"_s, u"AM 07:00:01"_s, u"AM 07:01:00"_s, u"AM 07:01:01"_s }
+        << QList<bool>{ true, true, true, true } << QList<bool>{ true, false, true, false };
+    QTest::newRow("01 of another minute after 00")
+        << QStringList{ u"AM 07:00:00"_s, u"AM 07:05:01"_s } << QList<bool>{ true, true }
+        << QList<bool>{ true, true };
+    QTest::newRow("same minute, other half of the day") << QStringList{ u"AM 07:00:00"_s,
+        u"PM 07:00:01"_s } << QList<bool>{ true, true } << QList<bool>{ true, true };
+    // The clock set back an hour (autumn): the hour comes again and is announced again.
+    QTest::newRow("an hour that comes twice") << QStringList{ u"AM 02:00:00"_s, u"AM 02:00:01"_s,
+        u"AM 02:59:59"_s, u"AM 02:00:00"_s, u"AM 02:00:01"_s }
+                                              << QList<bool>{ true, true, false, true, true }
+                                              << QList<bool>{ true, false, false, true, false };
+    QTest::newRow("01 seen twice without 00 between")
+        << QStringList{ u"AM 07:00:01"_s, u"AM 07:00:01"_s } << QList<bool>{ true, true }
+        << QList<bool>{ true, true };
+}
+
+void tst_Interval::dueMinuteOnce()
+{
+    QFETCH(QStringList, ticks);
+    QFETCH(QList<bool>, due);
+    QFETCH(QList<bool>, announce);
+    schedule::DueMinute once;
+    QList<bool> announced;
+    for (qsizetype i = 0; i < ticks.size(); ++i)
+        announced.append(once.announce(ticks[i], due[i]));
+    QCOMPARE(announced, announce);
 }
 
 void tst_Interval::hourText_data()

@@ -109,7 +109,8 @@ private slots:
 
     void wholeDay_data();
     void wholeDay();
-    void dueMinuteTwiceWhenTheAnnouncementEndsBeforeSecond01();
+    void dueMinuteOnceWithShortAndLongClips_data();
+    void dueMinuteOnceWithShortAndLongClips();
     void dueMinuteOnceOrNotAtAllWhenTicksMissItsSeconds_data();
     void dueMinuteOnceOrNotAtAllWhenTicksMissItsSeconds();
 
@@ -521,17 +522,24 @@ void tst_Schedule::wholeDay()
         QCOMPARE(t.right(2), u"00"); // each at the first second of its minute
 }
 
-void tst_Schedule::dueMinuteTwiceWhenTheAnnouncementEndsBeforeSecond01()
+void tst_Schedule::dueMinuteOnceWithShortAndLongClips_data()
 {
-    // Clips of no length: the announcement at :00 is over before second 01, which is due too.
-    Announcing a(0);
+    QTest::addColumn<int>("secondsPerClip");
+    // Clips of no length: the tick after the announcement at :00 sees second 01.
+    QTest::newRow("short clips") << 0;
+    // Two seconds a clip: the tick after the announcement sees a later second.
+    QTest::newRow("long clips") << 2;
+}
+
+void tst_Schedule::dueMinuteOnceWithShortAndLongClips()
+{
+    QFETCH(int, secondsPerClip);
+    Announcing a(secondsPerClip);
     a.w.mnu0Min->trigger();
     a.runDay();
     QStringList expected;
-    for (int h = 6; h <= 18; ++h) {
-        const QString hh = QStringLiteral("%1").arg(h, 2, 10, QLatin1Char('0'));
-        expected << hh + u":00:00"_s << hh + u":00:01"_s;
-    }
+    for (int h = 6; h <= 18; ++h)
+        expected << QStringLiteral("%1:00:00").arg(h, 2, 10, QLatin1Char('0'));
     QCOMPARE(a.heard, expected);
 }
 
@@ -539,7 +547,7 @@ void tst_Schedule::dueMinuteOnceOrNotAtAllWhenTicksMissItsSeconds_data()
 {
     QTest::addColumn<int>("firstStep"); // seconds from 06:59:59 to the first tick after it
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("sees 00 and 01") << 1 << QStringList{ u"07:00:00"_s, u"07:00:01"_s };
+    QTest::newRow("sees 00 and 01") << 1 << QStringList{ u"07:00:00"_s };
     QTest::newRow("sees 01 only") << 2 << QStringList{ u"07:00:01"_s };
     QTest::newRow("sees neither") << 3 << QStringList();
 }

@@ -98,8 +98,7 @@ QList<int> alarmAnnouncementsMs(int msPerAnnouncement)
 }
 
 // One day's announcements, as "HH:mm:ss.zzz" of their first clip. A due minute is announced at
-// :00; when that announcement is over before second 02, the tick that runs next still sees
-// second 01, which is due as well, and the minute is announced a second time.
+// :00, once: the tick that sees second 01 right after it does not repeat it.
 QStringList expectedDay(int step, int firstMinute, int lastMinute)
 {
     QStringList out;
@@ -111,10 +110,7 @@ QStringList expectedDay(int step, int firstMinute, int lastMinute)
         }
         if (m % step != 0 || m < firstMinute || m > lastMinute)
             continue;
-        const int ms = announcementMs(m / 60, m % 60);
         out.append(at(m, 0));
-        if (ms < 2000)
-            out.append(at(m, std::max(1000, ms)));
     }
     return out;
 }
@@ -244,7 +240,7 @@ void tst_Soak::expectedTimesFollowTheRules()
     // Shorter than a second: one a second, from :01 to :09 restarting, then 20 more.
     QCOMPARE(alarmAnnouncementsMs(700).size(), 9 + 20);
     QCOMPARE(expectedDay(60, 6 * 60, 18 * 60).mid(0, 2),
-        (QStringList{ u"06:00:00.000"_s, u"06:00:01.000"_s }));
+        (QStringList{ u"06:00:00.000"_s, u"07:00:00.000"_s }));
 }
 
 void tst_Soak::week_data()

@@ -101,6 +101,8 @@ private slots:
     void cleanup();
 
     void exampleFileRoundTripsByteForByte();
+    void windowsUnicodeFileIsRead_data();
+    void windowsUnicodeFileIsRead();
     void startsAsDesignedWithoutRecords_data();
     void startsAsDesignedWithoutRecords();
     void badInputAppliesWhatCanBeRead_data();
@@ -125,6 +127,13 @@ private slots:
     void alarmTimeRecord();
     void saveWritesWhatTheWindowHolds();
     void endSaveSettingSavesThenEnds();
+    void closeBoxAsksOnlyWhenChanged_data();
+    void closeBoxAsksOnlyWhenChanged();
+    void closeBoxKeepsTheClockOpenWhenTheSaveFails();
+    void endNeitherAsksNorSaves();
+    void sessionEndSavesChangesWithoutAsking_data();
+    void sessionEndSavesChangesWithoutAsking();
+    void saveSettingSaysItSaved();
     void failedSaveKeepsTheFileAndTellsTheUser_data();
     void failedSaveKeepsTheFileAndTellsTheUser();
 
@@ -181,6 +190,35 @@ void tst_Settings::exampleFileRoundTripsByteForByte()
     QVERIFY(m_boxes.shown.isEmpty());
 }
 
+void tst_Settings::windowsUnicodeFileIsRead_data()
+{
+    QTest::addColumn<bool>("littleEndian");
+    QTest::newRow("UTF-16 LE") << true;
+    QTest::newRow("UTF-16 BE") << false;
+}
+
+void tst_Settings::windowsUnicodeFileIsRead()
+{
+    // The example file, saved again by a Windows editor as "Unicode", a Japanese folder added.
+    QFETCH(bool, littleEndian);
+    const QString text
+        = QString::fromUtf8(example()).replace(u"*Us01oFF\r\n\r\n"_s, u"*Us01oNJa\r\n日本語\r\n"_s);
+    QByteArray bytes = littleEndian ? "\xFF\xFE"_ba : "\xFE\xFF"_ba;
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        bytes.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+    }
+    QVERIFY(writeIni(bytes));
+    frmTAVI w(m_clock, m_sound, m_boxes);
+    QCOMPARE(w.IntervalMin, int16_t(60));
+    QCOMPARE(w.Folder, u"Japanese"_s);
+    QCOMPARE(listItems(w.cmbLanguage),
+        (QStringList{ u"Programer"_s, u"Japanese"_s, u"English"_s, u"日本語"_s, u"Random"_s }));
+    // Saved again, it is the clock's own UTF-8.
+    w.mnuSaveSet->trigger();
+    QCOMPARE(savedIni(), text.toUtf8());
+}
+
 void tst_Settings::startsAsDesignedWithoutRecords_data()
 {
     QTest::addColumn<Settings>("file");
@@ -205,6 +243,8 @@ void tst_Settings::startsAsDesignedWithoutRecords_data()
         << "*clocktype\r\nAnalog\r\n*alrmon\r\noN\r\n*englonEn\r\nEnglish\r\n*language\r\n"
            "English\r\n"_ba;
     QTest::newRow("only a key line") << Settings::File << "*EngloNEn"_ba;
+    QTest::newRow("UTF-16 byte order mark alone") << Settings::File << "\xFF\xFE"_ba;
+    QTest::newRow("UTF-16 mark and an odd byte") << Settings::File << "\xFE\xFF*"_ba;
 }
 
 void tst_Settings::startsAsDesignedWithoutRecords()
@@ -640,6 +680,139 @@ void tst_Settings::endSaveSettingSavesThenEnds()
     QVERIFY(w.isHidden());
     QCOMPARE(savedLines().mid(68, 2), (QStringList{ u"*Language"_s, u"Programer"_s }));
     QVERIFY(m_boxes.shown.isEmpty());
+}
+
+void tst_Settings::closeBoxAsksOnlyWhenChanged_data()
+{
+    QTest::addColumn<bool>("withFile"); // the example file, or none
+    QTest::addColumn<int>("change"); // 0 none, 1 a voice chosen, 2 chosen and chosen back, 3 saved
+    QTest::addColumn<QList<int16_t>>("answers"); // empty: no question expected
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("saved"); // the file holds the change afterwards
+    const QList<int16_t> none;
+    for (const bool withFile : { true, false }) {
+        const char *file = withFile ? "file" : "no file";
+        QTest::addRow("%s, unchanged: no question", file) << withFile << 0 << none << true << false;
+        QTest::addRow("%s, changed and changed back: no question", file)
+            << withFile << 2 << none << true << false;
+        QTest::addRow("%s, changed and saved: no question", file)
+            << withFile << 3 << none << true << true;
+        QTest::addRow("%s, changed, Save", file)
+            << withFile << 1 << QList<int16_t>{ MessageBoxes::Yes } << true << true;
+        QTest::addRow("%s, changed, Don't Save", file)
+            << withFile << 1 << QList<int16_t>{ MessageBoxes::No } << true << false;
+        QTest::addRow("%s, changed, Cancel keeps the clock open", file)
+            << withFile << 1 << QList<int16_t>{ MessageBoxes::Cancel } << false << false;
+    }
+}
+
+void tst_Settings::closeBoxAsksOnlyWhenChanged()
+{
+    QFETCH(bool, withFile);
+    QFETCH(int, change);
+    QFETCH(QList<int16_t>, answers);
+    QFETCH(bool, closes);
+    QFETCH(bool, saved);
+    if (withFile)
+        QVERIFY(writeIni(example()));
+    frmTAVI w(m_clock, m_sound, m_boxes);
+    w.show();
+    const QByteArray before = withFile ? savedIni() : QByteArray("<unreadable>");
+    if (change >= 1)
+        w.mnu30Min->trigger();
+    if (change == 2)
+        w.mnuInterval_Click(withFile ? 1 : 0); // back to 1hour, or to Nothing
+    if (change == 3)
+        w.mnuSaveSet->trigger();
+    m_boxes.answers = answers;
+
+    QCOMPARE(w.close(), closes);
+    QCOMPARE(w.isHidden(), closes);
+    if (answers.isEmpty()) {
+        QVERIFY(m_boxes.shown.isEmpty());
+    } else {
+        QCOMPARE(m_boxes.shown.size(), 1);
+        QVERIFY(m_boxes.shown[0].question);
+        QCOMPARE(m_boxes.shown[0].text, u"Save the changed settings?"_s);
+    }
+    if (saved)
+        QCOMPARE(savedLines().mid(8, 2), (QStringList{ u"*TimeInterval"_s, u"30min"_s }));
+    else
+        QCOMPARE(savedIni(), before);
+
+    // Cancel: the clock goes on, and the next close asks again.
+    if (!closes) {
+        QVERIFY(w.Timer2->isActive());
+        m_boxes.answers = { MessageBoxes::No };
+        QVERIFY(w.close());
+        QCOMPARE(m_boxes.shown.size(), 2);
+    }
+}
+
+void tst_Settings::closeBoxKeepsTheClockOpenWhenTheSaveFails()
+{
+    QVERIFY(QDir().mkdir(IniName)); // a folder of that name: no file can be saved there
+    frmTAVI w(m_clock, m_sound, m_boxes);
+    w.show();
+    w.mnu30Min->trigger();
+    m_boxes.answers = { MessageBoxes::Yes };
+    QVERIFY(!w.close());
+    QVERIFY(!w.isHidden());
+    QCOMPARE(m_boxes.shown.size(), 2); // the question, then why the save failed
+    QVERIFY(!m_boxes.shown[1].question);
+    QVERIFY(w.settingsChanged()); // nothing lost: the next close asks again
+}
+
+void tst_Settings::endNeitherAsksNorSaves()
+{
+    QVERIFY(writeIni(example()));
+    frmTAVI w(m_clock, m_sound, m_boxes);
+    w.show();
+    w.mnu30Min->trigger();
+    w.mnuEnd->trigger();
+    QVERIFY(w.isHidden());
+    QVERIFY(m_boxes.shown.isEmpty());
+    QCOMPARE(savedIni(), example());
+}
+
+void tst_Settings::sessionEndSavesChangesWithoutAsking_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("changed: saved") << true;
+    QTest::newRow("unchanged: the file is left alone") << false;
+}
+
+void tst_Settings::sessionEndSavesChangesWithoutAsking()
+{
+    QFETCH(bool, changed);
+    frmTAVI w(m_clock, m_sound, m_boxes);
+    w.show();
+    if (changed)
+        w.mnu30Min->trigger();
+    w.saveChangedSettings();
+    QVERIFY(m_boxes.shown.isEmpty());
+    QCOMPARE(QFile::exists(IniName), changed);
+    if (changed)
+        QCOMPARE(savedLines().mid(8, 2), (QStringList{ u"*TimeInterval"_s, u"30min"_s }));
+    // Afterwards the close box, as the session closes the window, asks nothing.
+    QVERIFY(w.close());
+    QVERIFY(m_boxes.shown.isEmpty());
+}
+
+void tst_Settings::saveSettingSaysItSaved()
+{
+    frmTAVI w(m_clock, m_sound, m_boxes);
+    const QString dateCaption = w.windowTitle();
+    w.mnuSaveSet->trigger();
+    w.mnuSaveSet->trigger();
+    QCOMPARE(w.windowTitle(), u"Settings saved - "_s + dateCaption);
+    QVERIFY(m_boxes.shown.isEmpty()); // nothing to close
+    // A few seconds later the caption is the date again.
+    auto *timer = w.findChild<QTimer *>(u"tmrSavedCaption"_s);
+    QVERIFY(timer && timer->isActive() && timer->isSingleShot());
+    QVERIFY(timer->interval() >= 2000 && timer->interval() <= 10000);
+    QMetaObject::invokeMethod(timer, "timeout");
+    QCOMPARE(w.windowTitle(), dateCaption);
 }
 
 void tst_Settings::failedSaveKeepsTheFileAndTellsTheUser_data()

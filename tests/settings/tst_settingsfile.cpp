@@ -25,6 +25,17 @@ QByteArray example()
     return f.readAll();
 }
 
+// text in UTF-16 as a Windows editor saves "Unicode": the byte order mark, then the units.
+QByteArray utf16(const QString &text, bool littleEndian)
+{
+    QByteArray out = littleEndian ? "\xFF\xFE"_ba : "\xFE\xFF"_ba;
+    for (const QChar c : text) {
+        const char hi = char(c.unicode() >> 8), lo = char(c.unicode() & 0xFF);
+        out.append(littleEndian ? lo : hi).append(littleEndian ? hi : lo);
+    }
+    return out;
+}
+
 // The settings the example file holds.
 settings::Snapshot exampleSnapshot()
 {
@@ -206,6 +217,26 @@ void tst_SettingsFile::readsRecords_data()
                                         << Records{ r(u"*Us01oN"_s, u"日本語"_s, u"Ja"_s) };
     QTest::newRow("a character outside the basic plane is one character of the tail")
         << "*ProgoN😀\r\nx\r\n"_ba << Records{ r(u"*ProgoN"_s, u"x"_s, u"N😀"_s) };
+    QTest::newRow("UTF-16 little-endian")
+        << utf16(u"*Us01oNJa\r\n日本語😀\r\n*AlrmoN\r\noN\r\n"_s, true)
+        << Records{ r(u"*Us01oN"_s, u"日本語😀"_s, u"Ja"_s), r(u"*AlrmoN"_s, u"oN"_s, u"oN"_s) };
+    QTest::newRow("UTF-16 big-endian, LF alone") << utf16(
+        u"*Us01oNJa\n日本語\n"_s, false) << Records{ r(u"*Us01oN"_s, u"日本語"_s, u"Ja"_s) };
+    QTest::newRow("UTF-16 mark alone is an empty file") << "\xFF\xFE"_ba << Records{};
+    QTest::newRow("UTF-16 big-endian mark alone") << "\xFE\xFF"_ba << Records{};
+    QTest::newRow("UTF-16 odd byte count: the cut character is U+FFFD")
+        << utf16(u"*AlrmoN\r\noN\r\n*AlmTim\r\n07:30"_s, true) + "\x31"_ba
+        << Records{ r(u"*AlrmoN"_s, u"oN"_s, u"oN"_s), r(u"*AlmTim"_s, u"07:30\uFFFD"_s, u"im"_s) };
+    QTest::newRow("UTF-16 mark and one byte") << "\xFF\xFE*"_ba << Records{};
+    QTest::newRow("UTF-16 surrogate without partner is U+FFFD")
+        << utf16(u"*AlmTim\r\n"_s + QChar(0xD800) + u"x\r\n"_s, true)
+        << Records{ r(u"*AlmTim"_s, u"\uFFFDx"_s, u"im"_s) };
+    QTest::newRow("UTF-16 mark inside the text is a character")
+        << utf16(u"*Langua\r\n\uFEFFEnglish\r\n"_s, true)
+        << Records{ r(u"*Langua"_s, u"\uFEFFEnglish"_s, u"ua"_s) };
+    QTest::newRow("one byte") << "*"_ba << Records{};
+    QTest::newRow("the example file in UTF-16")
+        << utf16(QString::fromLatin1(example()), true) << settings::readRecords(example());
     QTest::newRow("the example file") << example() << [] {
         Records all;
         const QList<QByteArray> lines = example().split('\n');
@@ -283,6 +314,19 @@ void tst_SettingsFile::chunksGiveTheSameRecords()
     const QByteArray bytes = "\xEF\xBB\xBF" + example() + "*Us01oNJa\r\n\x93\xfa\r\nend\r";
     const Records whole = settings::readRecords(bytes);
     QCOMPARE(whole.size(), 38);
+    // The same records from UTF-16, cut between the bytes of a unit and of a surrogate pair.
+    const QByteArray wide = utf16(QString::fromLatin1(example()) + u"*Us01oNJa\r\n😀日\r\n"_s, true);
+    const Records wideWhole = settings::readRecords(wide);
+    QCOMPARE(wideWhole.size(), 38);
+    QCOMPARE(wideWhole.last().value, u"😀日"_s);
+    for (const qsizetype size : { 1, 2, 3, 7, 64 }) {
+        Records got;
+        settings::RecordReader reader([&got](const Record &r) { got.append(r); });
+        for (qsizetype at = 0; at < wide.size(); at += size)
+            reader.feed(QByteArrayView(wide).sliced(at, qMin(size, wide.size() - at)));
+        reader.finish();
+        QCOMPARE(got, wideWhole);
+    }
     for (const qsizetype size : { 1, 2, 3, 7, 64 }) {
         Records got;
         settings::RecordReader reader([&got](const Record &r) { got.append(r); });

@@ -1,0 +1,260 @@
+// The look is the same everywhere: every face the windows ask for resolves to the family
+// meant (installed by scripts/deps), every caption of both windows fits its control with the
+// fonts used, and the fixed-size windows offer no maximise button.
+#include "FakeClock.h"
+#include "FakeMessageBoxes.h"
+#include "FakeSoundOutput.h"
+#include "ScratchDir.h"
+#include "app/ClickableLabel.h"
+#include "app/Fonts.h"
+#include "app/frmTAVI.h"
+#include "voices/frmLanSet.h"
+
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
+#include <QStyleOptionComboBox>
+#include <QTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+class tst_Look : public QObject
+{
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void facesResolveToTheirFamily_data();
+    void facesResolveToTheirFamily();
+    void everyCaptionFits_data();
+    void everyCaptionFits();
+    void fixedWindowsHaveNoMaximiseButton();
+
+private:
+    std::unique_ptr<ScratchDir> m_dir;
+    FakeClock m_clock{ QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0)) };
+    FakeSoundOutput m_sound;
+    FakeMessageBoxes m_boxes;
+};
+
+namespace {
+
+// The most text a control can show in one line, in pixels.
+int room(const QWidget *w)
+{
+    if (const auto *check = qobject_cast<const QCheckBox *>(w)) {
+        QStyleOptionButton o;
+        o.initFrom(check);
+        o.text = check->text();
+        return check->style()->subElementRect(QStyle::SE_CheckBoxContents, &o, check).width();
+    }
+    if (const auto *button = qobject_cast<const QPushButton *>(w)) {
+        QStyleOptionButton o;
+        o.initFrom(button);
+        o.text = button->text();
+        o.features
+            = button->isDefault() ? QStyleOptionButton::DefaultButton : QStyleOptionButton::None;
+        const QRect contents
+            = button->style()->subElementRect(QStyle::SE_PushButtonContents, &o, button);
+        return contents.width();
+    }
+    if (const auto *combo = qobject_cast<const QComboBox *>(w)) {
+        QStyleOptionComboBox o;
+        o.initFrom(combo);
+        o.editable = combo->isEditable();
+        const QRect field = combo->style()->subControlRect(
+            QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, combo);
+        // The line edit draws its text inside its own margins.
+        return field.width() - (combo->lineEdit() ? 4 : 0);
+    }
+    if (const auto *label = qobject_cast<const QLabel *>(w))
+        return label->contentsRect().width() - 2 * label->margin() - label->indent();
+    if (const auto *frame = qobject_cast<const QGroupBox *>(w)) {
+        return frame->width() - 16; // the title sits inset from the frame's corner
+    }
+    return w->width();
+}
+
+struct Caption
+{
+    QString where; // object name
+    QString text;
+    int needed = 0;
+    int room = 0;
+};
+
+QList<Caption> captionsOf(QWidget *window)
+{
+    QList<Caption> out;
+    for (QWidget *w : window->findChildren<QWidget *>()) {
+        if (w->objectName().isEmpty() || w->objectName().startsWith(u"qt_"_s))
+            continue;
+        const QFontMetrics fm(w->font());
+        QStringList texts;
+        if (const auto *label = qobject_cast<QLabel *>(w))
+            texts << label->text();
+        else if (const auto *button = qobject_cast<QAbstractButton *>(w))
+            texts << button->text();
+        else if (const auto *combo = qobject_cast<QComboBox *>(w)) {
+            for (int i = 0; i < combo->count(); ++i)
+                texts << combo->itemText(i);
+            texts << combo->currentText();
+        } else if (const auto *frame = qobject_cast<QGroupBox *>(w))
+            texts << frame->title();
+        else
+            continue;
+        for (const QString &t : std::as_const(texts)) {
+            if (t.isEmpty())
+                continue;
+            out.append({ w->objectName(), t, fm.horizontalAdvance(t), room(w) });
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+void tst_Look::init()
+{
+    m_dir = std::make_unique<ScratchDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_Look::cleanup()
+{
+    m_dir.reset();
+}
+
+void tst_Look::facesResolveToTheirFamily_data()
+{
+    QTest::addColumn<QFont>("font");
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::addColumn<QString>("style"); // the face of the family's own that is drawn
+    QTest::newRow("time and AM/PM: serif bold italic")
+        << app::serifFace(24, true, true) << u"DejaVu Serif"_s << true << true << u"Bold Italic"_s;
+    QTest::newRow("buttons: sans bold")
+        << app::sansFace(14.25, true) << u"Noto Sans CJK JP"_s << true << false << u"Bold"_s;
+    QTest::newRow("every other control")
+        << app::uiFace() << u"DejaVu Sans"_s << false << false << u"Book"_s;
+    QTest::newRow("captions made narrower to fit")
+        << app::narrowFace(8) << u"DejaVu Sans Condensed"_s << false << false << u"Condensed"_s;
+}
+
+void tst_Look::facesResolveToTheirFamily()
+{
+    QFETCH(QFont, font);
+    QFETCH(QString, family);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QFETCH(QString, style);
+    if (!QFontDatabase::families().contains(family)) {
+        if (qEnvironmentVariable("CI") == u"true")
+            QFAIL(qPrintable(family + u" is not installed: scripts/deps installs it"_s));
+        QSKIP(qPrintable(family + u" is not installed (scripts/deps installs it)"_s));
+    }
+    const QFontInfo got(font);
+    QCOMPARE(got.family(), family);
+    QCOMPARE(got.bold(), bold);
+    QCOMPARE(got.italic(), italic);
+    // The face is the family's own bold or italic, not one the painter makes up.
+    QCOMPARE(got.styleName(), style);
+}
+
+void tst_Look::everyCaptionFits_data()
+{
+    QTest::addColumn<bool>("dialog");
+    QTest::newRow("main window") << false;
+    QTest::newRow("Language Setting") << true;
+}
+
+void tst_Look::everyCaptionFits()
+{
+    QFETCH(bool, dialog);
+    frmTAVI w(m_clock, m_sound, m_boxes);
+    // Every slot available, so that the lists hold all folder names; the sweep's caption.
+    for (int i = 0; i < voices::SlotCount; ++i)
+        w.EnableVoiceSlot(int16_t(i), w.mnuSlot[size_t(i)]->text());
+    w.show();
+    w.fraAlarmSet->show();
+    QWidget *window = dialog ? static_cast<QWidget *>(w.LanSet) : &w;
+    if (dialog)
+        w.LanSet->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+
+    QStringList clipped;
+    for (const Caption &c : captionsOf(window)) {
+        // The alarm frame's check box is designed too narrow to show any of its caption.
+        if (c.room <= 0)
+            continue;
+        const auto *label = qobject_cast<const QLabel *>(window->findChild<QWidget *>(c.where));
+        if (label && label->wordWrap()) {
+            // Its lines fit: each word within the width, all lines within the height.
+            const QFontMetrics fm(label->font());
+            const QRect r = label->contentsRect();
+            const QRect needed
+                = fm.boundingRect(QRect(0, 0, r.width(), 10000), Qt::TextWordWrap, c.text);
+            int widest = 0;
+            for (const QString &word : c.text.split(u' ', Qt::SkipEmptyParts))
+                widest = qMax(widest, fm.horizontalAdvance(word));
+            if (needed.height() > r.height() || widest > r.width())
+                clipped << u"%1 \"%2\" needs %3 x %4 px, has %5 x %6"_s.arg(c.where, c.text)
+                               .arg(qMax(widest, needed.width()))
+                               .arg(needed.height())
+                               .arg(r.width())
+                               .arg(r.height());
+            continue;
+        }
+        if (c.needed > c.room)
+            clipped << u"%1 \"%2\" needs %3 px, has %4"_s.arg(c.where, c.text)
+                           .arg(c.needed)
+                           .arg(c.room);
+    }
+    // The captions the labels take at run time: every interval, an alarm time, and "TEST" of
+    // the AM/PM label during a minute sweep.
+    if (!dialog) {
+        for (QAction *entry : w.intervalEntries()) {
+            entry->trigger();
+            const int needed
+                = w.lblTimeInterval->fontMetrics().horizontalAdvance(w.lblTimeInterval->text());
+            if (needed > room(w.lblTimeInterval))
+                clipped << u"lblTimeInterval \"%1\" needs %2 px, has %3"_s
+                               .arg(w.lblTimeInterval->text())
+                               .arg(needed)
+                               .arg(room(w.lblTimeInterval));
+        }
+        w.lblAMPM->setText(u"TEST"_s);
+        w.lblAMPM->adjustSize();
+        const int needed = w.lblAMPM->fontMetrics().horizontalAdvance(u"TEST"_s);
+        if (needed > room(w.lblAMPM))
+            clipped << u"lblAMPM \"TEST\" needs %1 px, has %2"_s.arg(needed).arg(room(w.lblAMPM));
+    }
+    QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u"\n"_s)));
+}
+
+void tst_Look::fixedWindowsHaveNoMaximiseButton()
+{
+    frmTAVI w(m_clock, m_sound, m_boxes);
+    w.show();
+    w.LanSet->show();
+    for (QWidget *window : { static_cast<QWidget *>(&w), static_cast<QWidget *>(w.LanSet) }) {
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
+        QVERIFY(window->windowFlags() & Qt::CustomizeWindowHint
+            || window->windowFlags() & Qt::MSWindowsFixedSizeDialogHint);
+        QCOMPARE(window->minimumSize(), window->maximumSize()); // fixed size
+    }
+}
+
+QTEST_MAIN(tst_Look)
+#include "tst_look.moc"
