@@ -1,6 +1,7 @@
 // Figures for a three-clip announcement through the real sound output and the private sound
-// server: the gap between clips, processor time while playing, the time from the call to the
-// first sample reaching the server, and what an idle output costs.
+// server, its clips of three formats (11025 Hz mono 16-bit, 22050 Hz and 44100 Hz) and checked
+// first as an announcement does: the gap between clips, processor time, the time from the call
+// to the first sample reaching the server, and what an idle output costs.
 #include "MonitorRecorder.h"
 #include "ToneVoice.h"
 #include "speech/PulseEngine.h"
@@ -86,15 +87,21 @@ int main(int argc, char *argv[])
     }
     QTemporaryDir dir;
     QDir::setCurrent(dir.path());
-    // Built-in voices are 22050 Hz mono, the format the output prepares for.
-    ToneVoice voice(
-        dir.filePath(u"V"_s), { u"07h.wav"_s, u"40.wav"_s, u"05m.wav"_s }, ClipMs, 22050);
-    if (!voice.write())
-        return 1;
+    const QStringList names{ u"07h.wav"_s, u"40.wav"_s, u"05m.wav"_s };
+    const int rates[] = { 11025, 22050, 44100 };
+    QStringList paths;
+    for (int i = 0; i < 3; ++i) {
+        const QString folder = u"V%1"_s.arg(i);
+        ToneVoice voice(dir.filePath(folder), names, ClipMs, rates[i]);
+        if (!voice.write())
+            return 1;
+        paths.append(folder + u"\\"_s + names[i]);
+    }
+    const ToneVoice voice(dir.filePath(u"V0"_s), names, ClipMs);
     speech::PulseOutput sound;
 
     for (const bool prepared : { true, false }) {
-        std::vector<double> gaps, cpu, onset, error;
+        std::vector<double> gaps, cpu, cpuMs, decodeMs, onset, error;
         for (int r = 0; r < Rounds; ++r) {
             MonitorRecorder recorder;
             if (!recorder.start()) {
@@ -109,30 +116,38 @@ int main(int argc, char *argv[])
             }
             const double cpu0 = cpuSeconds();
             const Clock::time_point t0 = Clock::now();
-            for (const QString &clip : voice.clipNames())
-                sound.play(u"V\\"_s + clip);
+            for (const QString &path : paths)
+                sound.check(path);
+            decodeMs.push_back(1000.0 * (cpuSeconds() - cpu0));
+            for (const QString &path : paths)
+                sound.play(path);
             const double wall = std::chrono::duration<double>(Clock::now() - t0).count();
             const double cpu1 = cpuSeconds();
             const auto segments = recorder.stop();
-            if (MonitorRecorder::clipSequence(segments, voice) != voice.clipNames()) {
+            if (MonitorRecorder::clipSequence(segments, voice) != names) {
                 std::fprintf(stderr, "round %d: heard %lld segments, not the three clips\n", r,
                     qlonglong(segments.size()));
                 continue;
             }
             for (int i = 1; i < 3; ++i)
-                gaps.push_back(
-                    segments[i].startMs - (segments[i - 1].startMs + segments[i - 1].durationMs));
+                gaps.push_back(segments[i].startMs - segments[i - 1].endMs());
             for (const auto &s : segments)
                 error.push_back(std::abs(s.durationMs - ClipMs));
             cpu.push_back(100.0 * (cpu1 - cpu0) / wall);
+            cpuMs.push_back(1000.0 * (cpu1 - cpu0));
             const auto heard
                 = recorder.origin() + std::chrono::microseconds(qint64(segments[0].startMs * 1000));
             onset.push_back(std::chrono::duration<double, std::milli>(heard - t0).count());
         }
-        std::printf("%s stream, %zu rounds of three %d ms clips:\n",
+        std::printf("%s stream, %zu rounds of three %d ms clips of three formats:\n",
             prepared ? "prepared" : "closed", cpu.size(), ClipMs);
-        std::printf("  gap between clips: median %.2f ms, max %.2f ms\n", median(gaps),
-            gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end()));
+        std::printf("  gap between clips: median %.2f ms, max %.2f ms (target <= 1 ms)\n",
+            median(gaps), gaps.empty() ? 0 : *std::max_element(gaps.begin(), gaps.end()));
+        std::printf("  processor time per announcement: median %.2f ms, max %.2f ms "
+                    "(target < 10 ms)\n",
+            median(cpuMs), cpuMs.empty() ? 0 : *std::max_element(cpuMs.begin(), cpuMs.end()));
+        std::printf(
+            "    of which checking (decoding, resampling): median %.2f ms\n", median(decodeMs));
         std::printf("  processor time while playing: median %.2f %%, max %.2f %% of one core\n",
             median(cpu), cpu.empty() ? 0 : *std::max_element(cpu.begin(), cpu.end()));
         std::printf("  call to first sample at the server: median %.1f ms, min %.1f, max %.1f\n",

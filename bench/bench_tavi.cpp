@@ -20,8 +20,11 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <memory>
+#include <numbers>
+#include <pulse/simple.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -290,6 +293,49 @@ QStringList expectedAt(System::time_point t)
     return clips;
 }
 
+// A plain client's stream, open and idle as the clock's is at a due second, written at a
+// second boundary: the floor of the onset, what any client takes from the boundary to its
+// first sample heard. Its buffer is the clock's (40 ms, playing from the first frame).
+class FloorStream
+{
+public:
+    static constexpr double ToneHz = 250; // below every clip of the tone voice
+
+    FloorStream()
+    {
+        const pa_sample_spec spec{ PA_SAMPLE_FLOAT32NE, 48000, 2 };
+        pa_buffer_attr attr{};
+        attr.maxlength = uint32_t(-1);
+        attr.tlength = uint32_t(48 * 40 * 8);
+        attr.prebuf = 8;
+        attr.minreq = uint32_t(-1);
+        attr.fragsize = uint32_t(-1);
+        int error = 0;
+        m_stream = pa_simple_new(nullptr, "tavi bench floor", PA_STREAM_PLAYBACK, nullptr, "floor",
+            &spec, nullptr, &attr, &error);
+        m_tone.resize(48 * 100 * 2);
+        for (size_t i = 0; i < m_tone.size() / 2; ++i)
+            m_tone[2 * i] = m_tone[2 * i + 1]
+                = float(0.5 * std::sin(2 * std::numbers::pi * ToneHz * double(i) / 48000));
+    }
+    ~FloorStream()
+    {
+        if (m_stream)
+            pa_simple_free(m_stream);
+    }
+    bool ok() const { return m_stream != nullptr; }
+    void writeAt(Steady::time_point t)
+    {
+        std::this_thread::sleep_until(t);
+        int error = 0;
+        pa_simple_write(m_stream, m_tone.data(), m_tone.size() * sizeof(float), &error);
+    }
+
+private:
+    pa_simple *m_stream = nullptr;
+    std::vector<float> m_tone;
+};
+
 // The pitch analysis now and then cuts the first 2-3 ms of a stream's first clip off as a
 // segment of its own, at no clip's pitch: joined to the tone it touches, the clip is whole.
 QList<MonitorRecorder::Segment> joinSlivers(QList<MonitorRecorder::Segment> segments)
@@ -297,8 +343,8 @@ QList<MonitorRecorder::Segment> joinSlivers(QList<MonitorRecorder::Segment> segm
     for (qsizetype i = 0; i + 1 < segments.size(); ++i) {
         MonitorRecorder::Segment &s = segments[i];
         const MonitorRecorder::Segment &next = segments[i + 1];
-        if (s.durationMs < 5 && next.startMs - (s.startMs + s.durationMs) < 0.5) {
-            s.durationMs = next.startMs + next.durationMs - s.startMs;
+        if (s.durationMs < 5 && next.startMs - s.endMs() < 0.5) {
+            s.durationMs = next.endMs() - s.startMs;
             s.frequency = next.frequency;
             segments.removeAt(i + 1);
         }
@@ -308,9 +354,14 @@ QList<MonitorRecorder::Segment> joinSlivers(QList<MonitorRecorder::Segment> segm
 
 // The clock with a one-minute interval all day: each round records the announcement made at
 // a minute's boundary and the processor time around it.
-bool measureAnnouncements(const QString &binary, int rounds, Figure &onset, Figure &gap,
-    Figure &cpu, int &heardRounds, int &twiceRounds)
+bool measureAnnouncements(const QString &binary, int rounds, Figure &onset, Figure &floor,
+    Figure &gap, Figure &cpu, Figure &cpuTime, int &heardRounds, int &twiceRounds)
 {
+    FloorStream floorStream;
+    if (!floorStream.ok()) {
+        std::fprintf(stderr, "the floor's stream could not be opened\n");
+        return false;
+    }
     ClockFolder folder("Digital", "1min");
     if (!folder.ok())
         return false;
@@ -341,6 +392,8 @@ bool measureAnnouncements(const QString &binary, int rounds, Figure &onset, Figu
             double cpuNs;
         };
         std::vector<Sample> samples;
+        const Steady::time_point floorDue = dueSteady - 5s;
+        floorStream.writeAt(floorDue);
         std::this_thread::sleep_until(dueSteady - 300ms);
         const Steady::time_point until
             = dueSteady + std::chrono::milliseconds(2 * ClipMs * expected.size() + 1600);
@@ -348,11 +401,18 @@ bool measureAnnouncements(const QString &binary, int rounds, Figure &onset, Figu
             samples.push_back({ Steady::now(), usageOf(tavi.pid()).cpuNs });
             std::this_thread::sleep_for(10ms);
         }
-        const QList<MonitorRecorder::Segment> segments = joinSlivers(recorder.stop());
-        const QStringList heard = MonitorRecorder::clipSequence(segments, folder.voice());
+        QList<MonitorRecorder::Segment> segments = joinSlivers(recorder.stop());
         const auto at = [&](double startMs) {
             return recorder.origin() + std::chrono::microseconds(qint64(startMs * 1000));
         };
+        for (qsizetype i = 0; i < segments.size(); ++i) {
+            if (std::abs(segments[i].frequency - FloorStream::ToneHz) < 5) {
+                floor.values.push_back(ms(at(segments[i].startMs) - floorDue));
+                segments.removeAt(i);
+                break;
+            }
+        }
+        const QStringList heard = MonitorRecorder::clipSequence(segments, folder.voice());
         // A short announcement made at second 00 is made again by the tick that sees second
         // 01 of the same minute, as the interval test says.
         if (heard != expected && heard != expected + expected) {
@@ -369,11 +429,10 @@ bool measureAnnouncements(const QString &binary, int rounds, Figure &onset, Figu
         onset.values.push_back(ms(at(segments[0].startMs) - dueSteady));
         for (qsizetype i = 1; i < segments.size(); ++i) {
             if (i % expected.size() != 0) // not the seam of the two announcements
-                gap.values.push_back(
-                    segments[i].startMs - (segments[i - 1].startMs + segments[i - 1].durationMs));
+                gap.values.push_back(segments[i].startMs - segments[i - 1].endMs());
         }
         // From the last sample before the due second to the first after the last clip ended.
-        const Steady::time_point end = at(segments.last().startMs + segments.last().durationMs);
+        const Steady::time_point end = at(segments.last().endMs());
         const auto from = std::find_if(
             samples.rbegin(), samples.rend(), [&](const Sample &s) { return s.at <= dueSteady; });
         const auto to = std::find_if(
@@ -381,6 +440,8 @@ bool measureAnnouncements(const QString &binary, int rounds, Figure &onset, Figu
         if (from != samples.rend() && to != samples.end()) {
             const double wall = std::chrono::duration<double>(to->at - from->at).count();
             cpu.values.push_back(100.0 * (to->cpuNs - from->cpuNs) / 1e9 / wall);
+            cpuTime.values.push_back((to->cpuNs - from->cpuNs) / 1e6
+                / double(heard.size() / std::max<qsizetype>(1, expected.size())));
         }
     }
     return true;
@@ -419,17 +480,19 @@ int main(int argc, char *argv[])
     Figure startUp{ "start-up: exec to first painted window", "ms", "< 300 ms", {} };
     Figure memory{ "resident memory 1 s after start-up (VmRSS)", "MB", "< 60 MB", {} };
     // Idle clocks painting to the X server, and off screen (no display server).
-    Figure digitalCpu{ "idle processor time, digital, X server", "%", "< 0.2 %", {} };
-    Figure analogCpu{ "idle processor time, analog, X server", "%", "< 0.2 %", {} };
-    Figure digitalCpuOff{ "idle processor time, digital, off screen", "%", "< 0.2 %", {} };
-    Figure analogCpuOff{ "idle processor time, analog, off screen", "%", "< 0.2 %", {} };
-    Figure digitalWake{ "idle wake-ups per second, digital, X server", "/s", "<= 11 /s", {} };
-    Figure analogWake{ "idle wake-ups per second, analog, X server", "/s", "<= 11 /s", {} };
-    Figure digitalWakeOff{ "idle wake-ups per second, digital, off screen", "/s", "<= 11 /s", {} };
-    Figure analogWakeOff{ "idle wake-ups per second, analog, off screen", "/s", "<= 11 /s", {} };
-    Figure onset{ "onset: due second to first sample heard", "ms", "<= 15 / 30 ms", {} };
-    Figure gap{ "gap between clips of one announcement", "ms", "<= 2 ms", {} };
+    Figure digitalCpu{ "idle processor time, digital, X server", "%", "< 0.05 %", {} };
+    Figure analogCpu{ "idle processor time, analog, X server", "%", "< 0.05 %", {} };
+    Figure digitalCpuOff{ "idle processor time, digital, off screen", "%", "< 0.05 %", {} };
+    Figure analogCpuOff{ "idle processor time, analog, off screen", "%", "< 0.05 %", {} };
+    Figure digitalWake{ "idle wake-ups per second, digital, X server", "/s", "<= 5 /s", {} };
+    Figure analogWake{ "idle wake-ups per second, analog, X server", "/s", "<= 5 /s", {} };
+    Figure digitalWakeOff{ "idle wake-ups per second, digital, off screen", "/s", "<= 5 /s", {} };
+    Figure analogWakeOff{ "idle wake-ups per second, analog, off screen", "/s", "<= 5 /s", {} };
+    Figure onset{ "onset: due second to first sample heard", "ms", "<= floor + 2", {} };
+    Figure floor{ "onset floor: open stream written at the second", "ms", "-", {} };
+    Figure gap{ "gap between clips of one announcement", "ms", "<= 1 ms", {} };
     Figure speaking{ "processor time during an announcement", "%", "< 2 %", {} };
+    Figure speakingTime{ "processor time per announcement", "ms", "< 10 ms", {} };
 
     std::fprintf(stderr, "bench_tavi: start-up, %d runs\n", startRuns);
     if (!measureStartUp(binary, startRuns, startUp, memory))
@@ -443,7 +506,8 @@ int main(int argc, char *argv[])
         return 1;
     std::fprintf(stderr, "bench_tavi: %d interval announcements, one a minute\n", rounds);
     int heard = 0, twice = 0;
-    if (!measureAnnouncements(binary, rounds, onset, gap, speaking, heard, twice))
+    if (!measureAnnouncements(
+            binary, rounds, onset, floor, gap, speaking, speakingTime, heard, twice))
         return 1;
 
     std::printf("\nThe clock program (%s) with the private sound server; %d ms tone clips\n\n",
@@ -452,9 +516,9 @@ int main(int argc, char *argv[])
         "| %-46s | %12s | %12s | %-14s | %4s |\n", "figure", "median", "worst", "target", "runs");
     std::printf("|%s|%s|%s|%s|%s|\n", std::string(48, '-').c_str(), std::string(14, '-').c_str(),
         std::string(14, '-').c_str(), std::string(16, '-').c_str(), std::string(6, '-').c_str());
-    for (const Figure *f :
-        { &onset, &gap, &speaking, &digitalCpu, &analogCpu, &digitalCpuOff, &analogCpuOff,
-            &digitalWake, &analogWake, &digitalWakeOff, &analogWakeOff, &startUp, &memory })
+    for (const Figure *f : { &onset, &floor, &gap, &speaking, &speakingTime, &digitalCpu,
+             &analogCpu, &digitalCpuOff, &analogCpuOff, &digitalWake, &analogWake, &digitalWakeOff,
+             &analogWakeOff, &startUp, &memory })
         printRow(*f);
     std::printf(
         "\nidle over the whole %d s (utime+stime), X server: digital %.3f %%, analog %.3f %% of "

@@ -185,7 +185,7 @@ int main(int argc, char *argv[])
 
     WidgetMessageBoxes boxes;
     app::SayServer sayServer;
-    if (!sayServer.start(QDir::currentPath(), boxes))
+    if (!sayServer.start(folder.path, boxes))
         return 1;
     frmTAVI window(clock, sound, boxes);
     boxes.setParent(&window);

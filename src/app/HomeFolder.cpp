@@ -46,11 +46,7 @@ FolderChoice chooseFolder(const QString &folderOption, const QString &workingFol
             return { {}, false, u"not a folder: %1"_s.arg(folderOption) };
         return { QDir::cleanPath(dir.absoluteFilePath()), false, {} };
     }
-    // Any entry of that name counts, whatever it is at this moment: a settings file that is
-    // replaced (or swapped for a pipe) just now must not move the clock to another folder. The
-    // reader takes only a regular file.
-    const QFileInfo settingsFile(QDir(workingFolder).filePath(SettingsFileName));
-    if (settingsFile.exists() || settingsFile.isSymLink())
+    if (QFileInfo(QDir(workingFolder).filePath(SettingsFileName)).isFile())
         return { QDir::cleanPath(QDir(workingFolder).absolutePath()), false, {} };
     return { homeFolderPath(), true, {} };
 }

@@ -212,12 +212,14 @@ SayServer::Listen SayServer::listen(const QString &socketPath)
     };
 
     // Clocks starting at the same moment take turns, so that none removes a socket another
-    // has just made; the lock goes with the folder's descriptor.
+    // has just made; the lock goes with the folder's descriptor. A clock stopped while it
+    // holds the lock is waited for two seconds at most.
     Descriptor folder(::open(QFile::encodeName(QFileInfo(socketPath).path()).constData(),
         O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder.get() < 0)
         return failed(socketPath);
-    ::flock(folder.get(), LOCK_EX);
+    for (int i = 0; i < 200 && ::flock(folder.get(), LOCK_EX | LOCK_NB) != 0; ++i)
+        ::usleep(10 * 1000);
 
     for (int attempt = 0; attempt < 2; ++attempt) {
         Descriptor fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));

@@ -110,7 +110,6 @@ FileResult readRegularFile(const QString &path, qint64 maxBytes, const ChunkSink
         return systemError(errno);
     if (!S_ISREG(st.st_mode))
         return failed(FileStatus::NotRegular, notRegular(path));
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
 
     QByteArray chunk(64 * 1024, Qt::Uninitialized);
     qint64 total = 0;
@@ -121,6 +120,8 @@ FileResult readRegularFile(const QString &path, qint64 maxBytes, const ChunkSink
         if (n < 0) {
             if (errno == EINTR)
                 continue;
+            // EAGAIN: a file of the kernel's that would wait for data (a log under /proc);
+            // the descriptor stays non-blocking, which files on disk do not heed.
             return systemError(errno);
         }
         if (n == 0)
@@ -272,7 +273,7 @@ FileResult replaceFile(const QString &path, QByteArrayView bytes, const WriteSte
         ::unlinkat(dir.get(), saving.constData(), 0);
         return systemError(error);
     };
-    if (exists && ::fchmod(fd.get(), st.st_mode & 07777) != 0)
+    if (exists && ::fchmod(fd.get(), st.st_mode & 0777) != 0)
         return discard(errno);
 
     {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <array>
 #include <pulse/pulseaudio.h>
 
 namespace speech {
@@ -17,6 +18,17 @@ constexpr size_t FrameBytes = sizeof(float) * size_t(PulseEngine::Format.channel
 // that is playing) and the least it must hold before it plays, one frame, so that a clip
 // starts the moment it is written and a stream that ran dry waits for the next one.
 constexpr int TargetLatencyMs = 40;
+// Silence after the last clip written: a server that plays in whole cycles (PipeWire) holds
+// back a part cycle until more comes, and the clip's end must not wait for the next one.
+// It is written a little after the queue ran empty, so that a clip handed over right behind
+// the last one joins it without the silence between.
+constexpr int64_t PadFrames = PulseEngine::Format.rate / 20;
+constexpr int64_t PadAfterUs = 10'000;
+constexpr std::array<float, 2048> Silence{};
+// A server that hands its sink a whole cycle at once and counts none of it as latency
+// (PipeWire's PulseAudio service with a null sink): a frame it has taken plays up to one such
+// step later. Steps longer than this are gaps between timing updates, not cycles.
+constexpr int64_t LongestStepFrames = PulseEngine::Format.rate / 10;
 // Checking whether a clip has been heard again sooner than this would only spin.
 constexpr int64_t LeastCheckUs = 2000;
 
@@ -96,6 +108,7 @@ PulseEngine::PulseEngine(std::function<void(uint64_t)> heard)
     , m_idle(std::make_unique<Timer>())
     , m_heardTimer(std::make_unique<Timer>())
     , m_retry(std::make_unique<Timer>())
+    , m_pad(std::make_unique<Timer>())
 {
     m_loop = pa_threaded_mainloop_new();
     m_api = pa_threaded_mainloop_get_api(m_loop);
@@ -106,7 +119,9 @@ PulseEngine::PulseEngine(std::function<void(uint64_t)> heard)
     m_idle->handler = &PulseEngine::idleExpired;
     m_heardTimer->handler = &PulseEngine::checkHeard;
     m_retry->handler = &PulseEngine::retryFired;
-    for (Timer *t : { m_connectWait.get(), m_idle.get(), m_heardTimer.get(), m_retry.get() })
+    m_pad->handler = &PulseEngine::padFired;
+    for (Timer *t :
+        { m_connectWait.get(), m_idle.get(), m_heardTimer.get(), m_retry.get(), m_pad.get() })
         t->engine = this;
     pa_threaded_mainloop_start(m_loop);
     Lock lock(m_loop);
@@ -120,7 +135,8 @@ PulseEngine::~PulseEngine()
         giveUpAll();
         // Closes the socket without a word to the server: a frozen server cannot hold this.
         dropContext();
-        for (Timer *t : { m_connectWait.get(), m_idle.get(), m_heardTimer.get(), m_retry.get() }) {
+        for (Timer *t :
+            { m_connectWait.get(), m_idle.get(), m_heardTimer.get(), m_retry.get(), m_pad.get() }) {
             if (t->event)
                 m_api->time_free(t->event);
             t->event = nullptr;
@@ -153,6 +169,7 @@ void PulseEngine::play(uint64_t id, std::shared_ptr<const DecodedClip> clip, con
         placeStream(); // the output asked for may have changed since the stream was opened
     m_queue.push_back(Item{ id, std::move(clip), name, 0, 0 });
     cancelTimer(*m_idle);
+    cancelTimer(*m_pad);
     switch (m_link) {
     case Link::Ready:
         if (!m_stream)
@@ -362,7 +379,8 @@ void PulseEngine::openStream()
     const QString name
         = m_queue.empty() ? QStringLiteral("Time announcement") : m_queue.front().mediaName;
     pa_proplist *props = streamProperties(name);
-    m_stream = pa_stream_new_with_proplist(m_context, "Time announcement", &spec, &map, props);
+    m_stream
+        = pa_stream_new_with_proplist(m_context, name.toUtf8().constData(), &spec, &map, props);
     pa_proplist_free(props);
     if (!m_stream) {
         giveUpAll();
@@ -370,6 +388,8 @@ void PulseEngine::openStream()
     }
     m_streamName = name;
     m_streamFrames = 0;
+    m_lastRead = -1;
+    m_readStep = 0;
     m_streamSink = PA_INVALID_INDEX;
     pa_stream_set_state_callback(
         m_stream,
@@ -415,6 +435,7 @@ void PulseEngine::openStream()
 
 void PulseEngine::closeStream()
 {
+    cancelTimer(*m_pad);
     cancelTimer(*m_heardTimer);
     cancelTimer(*m_idle);
     m_timingPending = false;
@@ -442,13 +463,19 @@ bool PulseEngine::streamIdle() const
 void PulseEngine::streamStateChanged()
 {
     switch (pa_stream_get_state(m_stream)) {
-    case PA_STREAM_READY:
+    case PA_STREAM_READY: {
         m_streamSink = pa_stream_get_device_index(m_stream);
+        // Set again: PipeWire's service takes no volume with the stream, and its session
+        // manager gives a new stream the one it kept.
+        const pa_cvolume volume = volumeOf(m_volume);
+        forget(pa_context_set_sink_input_volume(
+            m_context, pa_stream_get_index(m_stream), &volume, nullptr, nullptr));
         writeQueued(pa_stream_writable_size(m_stream));
         if (streamIdle())
             startIdleWatch();
         placeStream();
         break;
+    }
     case PA_STREAM_FAILED:
     case PA_STREAM_TERMINATED:
         // The stream broke (its sink went away, say) while the connection stays: what it
@@ -463,6 +490,8 @@ void PulseEngine::streamStateChanged()
 
 void PulseEngine::writeQueued(size_t bytes)
 {
+    // Never more than the server asks for: PipeWire's service plays a stream that holds more
+    // than its latency faster, to bring it back, and so changes its pitch.
     bool wrote = false;
     while (bytes >= FrameBytes && !m_queue.empty()) {
         Item &item = m_queue.front();
@@ -494,9 +523,27 @@ void PulseEngine::writeQueued(size_t bytes)
         m_queue.pop_front();
     }
     if (wrote && m_queue.empty())
-        forget(pa_stream_trigger(m_stream, nullptr, nullptr)); // nothing more to wait for
+        armTimer(*m_pad, PadAfterUs); // unless the next clip comes first
     if (wrote || !m_written.empty())
         checkHeard();
+}
+
+void PulseEngine::padFired()
+{
+    if (!m_queue.empty() || !streamReady())
+        return;
+    for (int64_t padded = 0; padded < PadFrames;) {
+        const int64_t n = std::min<int64_t>(
+            PadFrames - padded, int64_t(Silence.size()) / PulseEngine::Format.channels);
+        if (pa_stream_write(
+                m_stream, Silence.data(), size_t(n) * FrameBytes, nullptr, 0, PA_SEEK_RELATIVE)
+            < 0)
+            return;
+        padded += n;
+        m_streamFrames += n;
+    }
+    forget(pa_stream_trigger(m_stream, nullptr, nullptr)); // nothing more to wait for
+    checkHeard();
 }
 
 void PulseEngine::checkHeard()
@@ -527,12 +574,25 @@ void PulseEngine::timingUpdated()
     if (pa_stream_get_time(m_stream, &time) == 0)
         heardFrame = int64_t(time) * Format.rate / 1'000'000;
     const pa_timing_info *info = pa_stream_get_timing_info(m_stream);
-    if (info && !info->playing && !info->read_index_corrupt
-        && pa_bytes_to_usec(uint64_t(std::max<int64_t>(0, info->since_underrun)),
-               pa_stream_get_sample_spec(m_stream))
-            >= info->sink_usec) {
-        // Ran dry: everything the sink was handed before has been played by now.
-        heardFrame = std::max(heardFrame, info->read_index / int64_t(FrameBytes));
+    if (info && !info->read_index_corrupt) {
+        const int64_t read = info->read_index / int64_t(FrameBytes);
+        if (m_lastRead >= 0 && read > m_lastRead && read - m_lastRead <= LongestStepFrames)
+            m_readStep
+                = m_readStep > 0 ? std::min(m_readStep, read - m_lastRead) : read - m_lastRead;
+        m_lastRead = read;
+        if (!info->playing
+            && pa_bytes_to_usec(uint64_t(std::max<int64_t>(0, info->since_underrun)),
+                   pa_stream_get_sample_spec(m_stream))
+                >= info->sink_usec) {
+            heardFrame = read; // ran dry: all it took has been played
+        } else if (info->sink_usec == 0) {
+            // Until a step has been seen, the latency the sink was set to stands for it.
+            const int64_t step = m_readStep > 0
+                ? m_readStep
+                : std::min(
+                    PadFrames, int64_t(info->configured_sink_usec) * Format.rate / 1'000'000);
+            heardFrame = std::min(heardFrame, read - step);
+        }
     }
     while (!m_written.empty() && m_written.front().endFrame <= heardFrame) {
         const uint64_t id = m_written.front().id;

@@ -107,6 +107,7 @@ private:
     bool streamReady() const;
     bool streamIdle() const;
     void writeQueued(size_t bytes);
+    void padFired();
     void checkHeard();
     void timingUpdated();
     void giveUpAll();
@@ -136,6 +137,8 @@ private:
     std::deque<Item> m_queue; // not yet written whole
     std::deque<Item> m_written; // written whole, not yet heard
     int64_t m_streamFrames = 0; // frames written to the current stream
+    int64_t m_lastRead = -1; // the server's read index at the last timing update, in frames
+    int64_t m_readStep = 0; // the least step of it seen, in frames
     bool m_timingPending = false;
     bool m_prepared = false;
     QString m_streamName; // media name the stream shows now
@@ -146,6 +149,7 @@ private:
     std::unique_ptr<Timer> m_idle;
     std::unique_ptr<Timer> m_heardTimer;
     std::unique_ptr<Timer> m_retry;
+    std::unique_ptr<Timer> m_pad;
 
     double m_volume = 1.0;
     QString m_chosen; // output asked for; empty: the default

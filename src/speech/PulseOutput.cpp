@@ -17,8 +17,8 @@ namespace {
 
 // How long play() and finish() wait beyond what is still to be heard.
 constexpr qint64 GraceMs = 1000;
-// Checked clips not played within this long belong to no announcement any more.
-constexpr qint64 CheckedKeepMs = 10000;
+// Checks further apart than this belong to different announcements.
+constexpr qint64 NewListMs = 250;
 
 qint64 lengthMs(const DecodedClip &clip)
 {
@@ -136,18 +136,13 @@ void PulseOutput::play(const QString &path)
     called.start();
     m_playedSinceCheck = true;
     quint64 id = 0;
-    if (m_ahead && m_ahead->path == path) {
-        id = m_ahead->id;
-        m_ahead.reset();
+    if (!m_ahead.isEmpty() && m_ahead.first().path == path) {
+        id = m_ahead.takeFirst().id;
     } else {
-        if (m_ahead) {
-            // Queued ahead for a play() that did not come: no more of it is played.
-            m_engine->cancel(m_ahead->id);
-            m_ahead.reset();
-            m_checked.clear();
-        }
+        cancelAhead();
         std::shared_ptr<const DecodedClip> clip = takeChecked(path);
         if (!clip) {
+            m_checked.clear(); // another announcement's, or none
             DecodeResult result = decode(path);
             if (!result.ok())
                 return;
@@ -155,38 +150,48 @@ void PulseOutput::play(const QString &path)
         }
         id = submit(path, std::move(clip));
     }
-    if (!m_checked.isEmpty()) {
-        const Checked next = m_checked.takeFirst();
-        m_ahead = Ahead{ next.path, submit(next.path, next.clip) };
-    }
+    // The rest of the announcement follows this clip in the stream.
+    for (const Checked &next : std::as_const(m_checked))
+        m_ahead.append(Ahead{ next.path, submit(next.path, next.clip) });
+    m_checked.clear();
     if (!waitFor(id, pendingMsUpTo(id) + GraceMs - called.elapsed())) {
         // Not heard in time: the server holds the stream and plays nothing.
-        m_ahead.reset();
-        m_checked.clear();
+        m_ahead.clear();
         m_engine->abandon();
     }
 }
 
+void PulseOutput::cancelAhead()
+{
+    // Queued for play() calls that did not come: no more of them is played.
+    for (const Ahead &a : std::as_const(m_ahead))
+        m_engine->cancel(a.id);
+    m_ahead.clear();
+}
+
 bool PulseOutput::check(const QString &path, QString *why)
 {
-    if (m_ahead) {
-        // Queued for an announcement that did not play it: no more of it is played.
-        m_engine->cancel(m_ahead->id);
-        m_ahead.reset();
+    if (!m_ahead.isEmpty())
+        cancelAhead(); // queued for an announcement that did not play it
+    // An announcement checks its clips one right after the other: after a play, or after a
+    // pause, the checks are another announcement's.
+    if (std::exchange(m_playedSinceCheck, false) || m_clock.elapsed() - m_lastCheckMs > NewListMs) {
+        m_checked.clear();
+        m_listFailed = false;
     }
-    if (std::exchange(m_playedSinceCheck, false))
-        m_checked.clear(); // a new announcement
-    const qint64 now = m_clock.elapsed();
-    m_checked.removeIf([now](const Checked &c) { return now - c.atMs > CheckedKeepMs; });
     DecodeResult result = decode(path);
+    m_lastCheckMs = m_clock.elapsed();
     if (!result.whole()) {
         if (why)
             *why = result.ok() ? u"longer than %1 s"_s.arg(ClipLimitSeconds) : result.problem;
-        m_checked.clear(); // the announcement is not played
+        // None of this announcement plays: none of its clips is kept.
+        m_checked.clear();
+        m_listFailed = true;
         return false;
     }
-    m_checked.append(Checked{
-        path, std::make_shared<const DecodedClip>(std::move(result.clip)), m_clock.elapsed() });
+    if (!m_listFailed)
+        m_checked.append(
+            Checked{ path, std::make_shared<const DecodedClip>(std::move(result.clip)) });
     return true;
 }
 
@@ -203,7 +208,7 @@ void PulseOutput::finish()
     const quint64 last = m_pending.rbegin()->first;
     if (!waitFor(last, pendingMsUpTo(last) + GraceMs))
         m_engine->abandon();
-    m_ahead.reset();
+    m_ahead.clear();
 }
 
 void PulseOutput::setVolume(double level)

@@ -10,7 +10,6 @@
 #include <QObject>
 #include <map>
 #include <memory>
-#include <optional>
 
 class QThread;
 
@@ -36,8 +35,9 @@ public:
     PulseOutput &operator=(const PulseOutput &) = delete;
 
     // Returns once the server has played the clip's last sample. The clips checked since the
-    // last play are taken as the ones that follow, in order: the next of them is queued
-    // behind this clip before it ends, so that they join with no gap.
+    // last play are taken as the ones that follow, in order: they are queued behind this
+    // clip at once, so that they join with no gap. (So a caller that checks clips and then
+    // plays others than the first may have part of the next checked one heard.)
     void play(const QString &path) override;
     // Decodes the clip (waiting as play() does) and keeps it for the play() that follows.
     bool check(const QString &path, QString *why = nullptr) override;
@@ -56,7 +56,6 @@ private:
     {
         QString path;
         std::shared_ptr<const DecodedClip> clip;
-        qint64 atMs; // when it was checked, on m_clock
     };
     struct Ahead
     {
@@ -67,6 +66,7 @@ private:
     DecodeResult decode(const QString &path);
     quint64 submit(const QString &path, std::shared_ptr<const DecodedClip> clip);
     std::shared_ptr<const DecodedClip> takeChecked(const QString &path);
+    void cancelAhead();
     // Waits until id has been heard or waitMs have passed; false when the time ran out.
     bool waitFor(quint64 id, qint64 waitMs);
     // What is still to be heard up to and including id, in ms.
@@ -82,8 +82,10 @@ private:
     std::map<quint64, qint64> m_pending; // handed over, not yet heard: id -> length in ms
     std::map<quint64, DecodeResult> m_results; // decoded, not yet taken: job -> result
     QList<Checked> m_checked; // checked for the announcement, not yet played, in order
-    std::optional<Ahead> m_ahead; // handed over before its play() was called
+    QList<Ahead> m_ahead; // handed over before their play() was called, in order
     bool m_playedSinceCheck = false;
+    qint64 m_lastCheckMs = -1'000'000; // when the last check ended, on m_clock
+    bool m_listFailed = false; // a clip of the announcement being checked failed
 };
 
 } // namespace speech

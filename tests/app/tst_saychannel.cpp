@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -134,7 +135,7 @@ bool becomeNobody()
         if (c < 0)
             continue;
         [[maybe_unused]] ssize_t n = ::write(report, "c", 1);
-        n = ::write(c, "ok\n", 3);
+        n = ::send(c, "ok\n", 3, MSG_NOSIGNAL); // a probe may have gone already
         ::close(c);
     }
 }
@@ -163,6 +164,8 @@ private slots:
     void squattedSocketIsNeitherAskedNorTaken();
 
     void secondClockLeavesTheFirstReachable();
+    void clocksStartingTogetherLeaveOneListening();
+    void lockHeldForeverDoesNotHoldTheStart();
     void squattedFolderIsRefusedAndTheUserTold();
     void idleConnectionsLeaveTheChannelWorking();
     void killsDuringStartUpLeaveNoFolders();
@@ -192,10 +195,6 @@ void tst_SayChannel::init()
     m_run = m_dir->filePath(u"run"_s);
     m_tmp = m_dir->filePath(u"tmp"_s);
     QVERIFY(QDir().mkdir(m_work));
-    // A settings file makes the clock work in this folder, not in its home folder.
-    QFile ini(m_work + u"/tavi01.ini"_s);
-    QVERIFY(ini.open(QIODevice::WriteOnly));
-    ini.close();
     QVERIFY(QDir().mkdir(m_run));
     QVERIFY(QDir().mkdir(m_tmp));
     QVERIFY(QFile::setPermissions(m_run, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
@@ -233,7 +232,8 @@ QProcess *tst_SayChannel::startClock()
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     clock->setProcessEnvironment(env);
     clock->setWorkingDirectory(m_work);
-    clock->start(QStringLiteral(TAVI_BINARY), {});
+    // Named, since a folder without tavi01.ini would send the clock to its home folder.
+    clock->start(QStringLiteral(TAVI_BINARY), { u"--folder"_s, m_work });
     return clock;
 }
 
@@ -465,6 +465,52 @@ void tst_SayChannel::secondClockLeavesTheFirstReachable()
     QCOMPARE(first->state(), QProcess::Running);
 }
 
+void tst_SayChannel::clocksStartingTogetherLeaveOneListening()
+{
+    // A stale socket is there to be taken over: each clock that finds it alone would remove
+    // it and make its own, so without turns one could remove another's fresh socket.
+    ::close(bindSocket(QFile::encodeName(app::sayAddress(m_work, true).socket)));
+    QList<QProcess *> clocks;
+    for (int i = 0; i < 4; ++i)
+        clocks.append(startClock());
+    int ended = 0;
+    QElapsedTimer t;
+    t.start();
+    while (ended < 3 && t.elapsed() < 30000) {
+        ended = 0;
+        for (QProcess *clock : std::as_const(clocks)) {
+            const QByteArray err = clock->readAllStandardError();
+            clock->setProperty("told", clock->property("told").toByteArray() + err);
+            ended += clock->property("told").toByteArray().contains("already running") ? 1 : 0;
+        }
+        QTest::qWait(20);
+    }
+    QCOMPARE(ended, 3);
+    const pid_t listener = listenerPid(socketPath());
+    QProcess *running = nullptr;
+    for (QProcess *clock : std::as_const(clocks)) {
+        if (!clock->property("told").toByteArray().contains("already running"))
+            running = clock;
+    }
+    QVERIFY(running);
+    QCOMPARE(listener, pid_t(running->processId()));
+    QCOMPARE(app::askRunningClockToSay(socketPath()), AskResult::Acknowledged);
+}
+
+void tst_SayChannel::lockHeldForeverDoesNotHoldTheStart()
+{
+    // As a clock stopped (SIGSTOP) half-way through its start would: the turn never comes.
+    const QString folder = QFileInfo(app::sayAddress(m_work, true).socket).path();
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+    QVERIFY(fd >= 0);
+    QCOMPARE(::flock(fd, LOCK_EX), 0);
+    QProcess *clock = startClock();
+    const qint64 started = waitUntilAnswering(*clock, 20000);
+    ::close(fd);
+    QVERIFY(started >= 0);
+    qInfo("started in %lld ms while the lock was held", started);
+}
+
 void tst_SayChannel::squattedFolderIsRefusedAndTheUserTold()
 {
     if (::geteuid() != 0 || oddfiles::nobodyUid() == uid_t(-1))
@@ -508,12 +554,12 @@ void tst_SayChannel::squattedFolderIsRefusedAndTheUserTold()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     say.setProcessEnvironment(env);
-    say.start(QStringLiteral(TAVI_BINARY), { u"--say"_s });
+    say.start(QStringLiteral(TAVI_BINARY), { u"--folder"_s, m_work, u"--say"_s });
     QVERIFY(say.waitForFinished(20000));
     const QByteArray sayTold = say.readAllStandardError();
     QVERIFY2(sayTold.contains("not a private"), sayTold.constData());
-    // It spoke by itself: with no voice in the folder, that ends in saying nothing was spoken.
-    QVERIFY2(say.exitCode() == 0 || sayTold.contains("nothing was spoken"), sayTold.constData());
+    // It goes on as with no clock (this folder has no voice, so there is nothing to hear).
+    QVERIFY2(sayTold.contains("speaking here instead"), sayTold.constData());
 
     ::fcntl(report[0], F_SETFL, O_NONBLOCK);
     QCOMPARE(::read(report[0], &c, 1), ssize_t(-1)); // the squatter was never asked
@@ -580,7 +626,9 @@ void tst_SayChannel::killsDuringStartUpLeaveNoFolders()
     }
     // One folder of the clock's own, holding at most the socket of the last clock killed
     // after it listened (the next clock replaces it).
-    QCOMPARE(QDir(m_run).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+    // (The sound server's client library may add a folder of its own beside it.)
+    QCOMPARE(QDir(m_run).entryList(
+                 { u"*tavi*"_s }, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
         QStringList{ u"tavi"_s });
     QVERIFY(QDir(m_run + u"/tavi"_s)
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden)

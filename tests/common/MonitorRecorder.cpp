@@ -24,6 +24,14 @@ constexpr int BridgeFrames = MonitorRecorder::Rate / 1000;
 // 3.5 % apart).
 constexpr double PitchTolerance = 0.015;
 
+// What the recording asks of the server. PulseAudio's null sink renders as often as its
+// quickest client asks, and PlayWav is measured against that; PipeWire's cycle is fixed
+// (pipewire-env), and a capture that asks for less than a cycle or two loses blocks.
+int latencyMs()
+{
+    return qgetenv("TAVI_TEST_SERVER") == "pipewire" ? 20 : 10;
+}
+
 double deviation(double value, double reference)
 {
     return std::abs(value / reference - 1.0);
@@ -108,6 +116,11 @@ void splitByPitch(const std::vector<float> &x, qsizetype first, qsizetype last,
 
 } // namespace
 
+MonitorRecorder::MonitorRecorder(QString sink)
+    : m_sink(sink.isEmpty() ? qEnvironmentVariable("TAVI_TEST_SINK") : std::move(sink))
+{
+}
+
 MonitorRecorder::~MonitorRecorder()
 {
     if (m_process.state() != QProcess::NotRunning) {
@@ -155,9 +168,8 @@ bool MonitorRecorder::start()
     m_process.setStandardOutputFile(m_path, QIODevice::Truncate);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
     m_process.start(u"parecord"_s,
-        { u"--raw"_s, u"--device="_s + qEnvironmentVariable("TAVI_TEST_SINK") + u".monitor"_s,
-            u"--rate=%1"_s.arg(Rate), u"--channels=1"_s, u"--format=float32le"_s,
-            u"--latency-msec=10"_s });
+        { u"--raw"_s, u"--device="_s + m_sink + u".monitor"_s, u"--rate=%1"_s.arg(Rate),
+            u"--channels=1"_s, u"--format=float32le"_s, u"--latency-msec=%1"_s.arg(latencyMs()) });
     if (!m_process.waitForStarted(5000)) {
         m_error = u"parecord did not start"_s;
         return false;
@@ -245,7 +257,24 @@ QList<MonitorRecorder::Segment> MonitorRecorder::analyse(const std::vector<float
         if (last - first + 1 >= 2 * BridgeFrames)
             splitByPitch(x, first, last, segments);
     }
-    return segments;
+    QList<Segment> joined;
+    for (const Segment &s : std::as_const(segments)) {
+        if (!joined.isEmpty()) {
+            Segment &before = joined.last();
+            const double hole = s.startMs - before.endMs();
+            const bool sameTone = s.frequency == 0 || before.frequency == 0
+                || deviation(s.frequency, before.frequency) <= PitchTolerance;
+            if (hole <= HoleMs && sameTone) {
+                if (before.frequency == 0 || before.durationMs < s.durationMs)
+                    before.frequency = s.frequency; // the longer part tells the pitch better
+                before.durationMs += s.durationMs;
+                before.holeMs += hole;
+                continue;
+            }
+        }
+        joined.append(s);
+    }
+    return joined;
 }
 
 QStringList MonitorRecorder::clipSequence(const QList<Segment> &segments, const ToneVoice &voice)

@@ -18,16 +18,24 @@ public:
     struct Segment
     {
         double startMs; // from the recording's first sample
-        double durationMs;
+        double durationMs; // of sound, short holes inside not counted
         double frequency; // Hz, 0 when too short to tell
+        double holeMs = 0; // silence inside the tone (see HoleMs)
+        double endMs() const { return startMs + durationMs + holeMs; }
     };
+
+    // A real server may leave a tone silent for up to one processing cycle (PipeWire plays a
+    // stream that ran short a cycle late): silence this short inside one tone joins its parts.
+    // A clip cut or lost still shows, as sound missing from the tone or a tone missing.
+    static constexpr double HoleMs = 25;
 
     static constexpr int Rate = 48000; // the null sink's rate: recorded without resampling
 
     // True when the private sound server's sink is named (TAVI_TEST_SINK) and parecord exists.
     static bool available();
 
-    MonitorRecorder() = default;
+    // Records the monitor of sink, by default the private sound server's (TAVI_TEST_SINK).
+    explicit MonitorRecorder(QString sink = {});
     ~MonitorRecorder();
     MonitorRecorder(const MonitorRecorder &) = delete;
     MonitorRecorder &operator=(const MonitorRecorder &) = delete;
@@ -52,13 +60,15 @@ public:
 
     // The clips the segments' tones belong to, in order; "?" for a tone of no clip.
     static QStringList clipSequence(const QList<Segment> &segments, const ToneVoice &voice);
-    // The non-silent stretches of samples at Rate, split at each change of pitch.
+    // The non-silent stretches of samples at Rate, split at each change of pitch, the parts of
+    // one tone apart by no more than HoleMs joined.
     static QList<Segment> analyse(const std::vector<float> &samples);
 
 private:
     qint64 recordedFrames() const;
     void noteOrigin(qint64 frames);
 
+    QString m_sink;
     QTemporaryDir m_dir;
     QString m_path;
     QProcess m_process;

@@ -1,9 +1,12 @@
-// The clock against a sound server that fails: killed in the middle of an announcement and
-// started again, frozen mid-clip, and one that accepts the connection but never answers. The
-// test runs a sound server of its own, so that killing and freezing it harms no other test.
+// The clock against a sound server that fails: gone for 1, 6 or 60 seconds while idle or in the
+// middle of an announcement and started again, restarted again and again, frozen mid-clip, and
+// one that accepts the connection but never answers. The test runs a sound server of its own
+// (PulseAudio, or PipeWire with its PulseAudio service, as scripts/test says), so that killing
+// and freezing it harms no other test.
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "MonitorRecorder.h"
+#include "PrivateServer.h"
 #include "SoundTest.h"
 #include "ToneVoice.h"
 #include "app/ClickableLabel.h"
@@ -46,97 +49,8 @@ constexpr qint64 BoundMs = ClipMs + 1000 + SlackMs;
 constexpr qint64 AtOnceMs = 150;
 const QString SinkName = u"tavi_faults"_s;
 
-// The test's own sound server: a PulseAudio daemon with a null sink, in a runtime folder of
-// its own, that the test kills, freezes and starts again on the same socket.
-class OwnServer
-{
-public:
-    ~OwnServer() { kill(); }
-
-    bool prepare()
-    {
-        if (QStandardPaths::findExecutable(u"pulseaudio"_s).isEmpty()
-            || QStandardPaths::findExecutable(u"pactl"_s).isEmpty()) {
-            m_problem = u"pulseaudio or pactl is missing"_s;
-            return false;
-        }
-        if (!m_runtime.isValid() || !QDir().mkpath(m_runtime.filePath(u"state"_s))) {
-            m_problem = u"no runtime folder for the sound server"_s;
-            return false;
-        }
-        m_env = QProcessEnvironment::systemEnvironment();
-        m_env.insert(u"PULSE_RUNTIME_PATH"_s, m_runtime.path());
-        m_env.insert(u"PULSE_STATE_PATH"_s, m_runtime.filePath(u"state"_s));
-        m_env.insert(u"PULSE_SERVER"_s, address());
-        return true;
-    }
-
-    bool start()
-    {
-        m_process = std::make_unique<QProcess>();
-        m_process->setProcessEnvironment(m_env);
-        m_process->start(u"pulseaudio"_s,
-            { u"--daemonize=no"_s, u"--exit-idle-time=-1"_s, u"--use-pid-file=no"_s, u"-n"_s,
-                u"--load=module-null-sink sink_name=%1 rate=48000"_s.arg(SinkName),
-                u"--load=module-native-protocol-unix socket=%1 auth-anonymous=1"_s.arg(socket()),
-                u"--log-target=file:"_s + m_runtime.filePath(u"pulse.log"_s) });
-        QElapsedTimer waited;
-        waited.start();
-        while (!answers()) {
-            if (waited.elapsed() > 10000 || m_process->state() == QProcess::NotRunning) {
-                m_problem = u"the test's own sound server did not start; see "_s
-                    + m_runtime.filePath(u"pulse.log"_s);
-                return false;
-            }
-            QThread::msleep(50);
-        }
-        return true;
-    }
-
-    void kill()
-    {
-        if (!m_process || m_process->state() == QProcess::NotRunning)
-            return;
-        signal(SIGKILL);
-        signal(SIGCONT); // a frozen daemon dies only once it runs again
-        m_process->waitForFinished(3000);
-    }
-
-    void freeze() { signal(SIGSTOP); }
-    void thaw() { signal(SIGCONT); }
-
-    QString address() const { return u"unix:"_s + socket(); }
-    qint64 processId() const { return m_process ? m_process->processId() : 0; }
-    bool running() const { return m_process && m_process->state() == QProcess::Running; }
-    QString problem() const { return m_problem; }
-    QProcessEnvironment environment() const { return m_env; }
-
-private:
-    QString socket() const { return m_runtime.filePath(u"native"_s); }
-    pid_t pid() const { return pid_t(m_process->processId()); }
-    void signal(int sig) const
-    {
-        // Never pid 0, which would signal this whole process group.
-        if (m_process && m_process->state() != QProcess::NotRunning && pid() > 0)
-            ::kill(pid(), sig);
-    }
-
-    bool answers() const
-    {
-        QProcess pactl;
-        pactl.setProcessEnvironment(m_env);
-        pactl.start(u"pactl"_s, { u"info"_s });
-        return pactl.waitForFinished(2000) && pactl.exitStatus() == QProcess::NormalExit
-            && pactl.exitCode() == 0;
-    }
-
-    QTemporaryDir m_runtime;
-    QProcessEnvironment m_env;
-    std::unique_ptr<QProcess> m_process;
-    QString m_problem;
-};
-
-OwnServer *server = nullptr;
+PrivateServer *server = nullptr;
+using Part = PrivateServer::Part;
 
 // The real output, timing each clip it is handed.
 class TimedOutput final : public SoundOutput
@@ -155,6 +69,7 @@ public:
         m_real.play(path);
         took.append(t.elapsed());
     }
+    bool check(const QString &path, QString *why) override { return m_real.check(path, why); }
     void prepare() override { m_real.prepare(); }
 
     std::function<void(int clip)> beforePlay;
@@ -182,21 +97,24 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
-    void killedMidAnnouncementThenStartedAgain();
+    void goneThenBack_data();
+    void goneThenBack();
+    void goneForAMinute();
+    void restartedAgainAndAgain();
     void frozenMidAnnouncementThenThawed();
     void serverThatNeverAnswers();
     void endsWhileServerFrozen();
-    // Last: when it fails, this process's audio backend stays without a server.
-    void startedAgainAfterLongOutage();
 
 private:
     // The clips the grammar plays for the clock's time now.
     QStringList expectedNow() const;
     // Announces as the Time button does, recording the sink's monitor; the clips heard.
     QStringList announceHeard();
-    // Announces until the announcement is heard in full, for at most 15 s; the clips heard
-    // last. The audio backend reconnects from its own event loop, in its own time.
-    QStringList announceUntilHeard(const char *since);
+    // Announces with part of the server going away: while idle before the announcement, or
+    // halfway through its first clip. Every clip returns within its bound; the clips took.
+    void announceWhileGoing(Part part, bool midClip);
+    // Announces while the server is away: every clip returns at once.
+    void announceWhileAway();
     // The tick sees the clock one second on and shows it: the clock has not stopped.
     void verifyClockGoesOn();
 
@@ -241,9 +159,9 @@ void tst_FaultsSound::cleanup()
 {
     // A failed test leaves the server running for the next one.
     m_sound->beforePlay = nullptr;
-    server->thaw();
-    if (!server->running())
-        QVERIFY2(server->start(), qPrintable(server->problem()));
+    for (const Part part : { Part::Daemon, Part::SessionManager, Part::Pulse })
+        server->thaw(part);
+    QVERIFY2(server->start(), qPrintable(server->problem()));
 }
 
 QStringList tst_FaultsSound::expectedNow() const
@@ -262,23 +180,48 @@ QStringList tst_FaultsSound::announceHeard()
     if (!recorder.start())
         return { u"recording failed: "_s + recorder.error() };
     w->cmdNowTime_Click();
-    return MonitorRecorder::clipSequence(recorder.stop(), *m_voice);
+    const auto segments = recorder.stop();
+    const QStringList heard = MonitorRecorder::clipSequence(segments, *m_voice);
+    if (heard != expectedNow()) {
+        for (const auto &s : segments)
+            qInfo("heard %.1f ms from %.1f ms at %.1f Hz", s.durationMs, s.startMs, s.frequency);
+    }
+    return heard;
 }
 
-QStringList tst_FaultsSound::announceUntilHeard(const char *since)
+void tst_FaultsSound::announceWhileGoing(Part part, bool midClip)
 {
-    QStringList heard;
-    QElapsedTimer waited;
-    waited.start();
-    for (;;) {
-        heard = announceHeard();
-        if (heard == expectedNow() || waited.elapsed() > 15000)
-            break;
-        QTest::qWait(200);
+    m_sound->took.clear();
+    if (midClip) {
+        m_sound->beforePlay = [part](int clip) {
+            if (clip == 0)
+                QTimer::singleShot(ClipMs / 2, [part] { server->kill(part); });
+        };
+    } else {
+        server->kill(part);
     }
-    qInfo("%s after %lld ms since %s", heard == expectedNow() ? "heard again" : "still silent",
-        qlonglong(waited.elapsed()), since);
-    return heard;
+    QElapsedTimer t;
+    t.start();
+    w->cmdNowTime_Click();
+    const qint64 announcement = t.elapsed();
+    m_sound->beforePlay = nullptr;
+    qInfo("%s: the clips took %s", midClip ? "gone mid-clip" : "gone while idle",
+        qPrintable(tookText(m_sound->took)));
+    QCOMPARE(m_sound->took.size(), expectedNow().size());
+    for (const qint64 ms : std::as_const(m_sound->took))
+        QVERIFY2(ms <= BoundMs, qPrintable(tookText(m_sound->took)));
+    if (midClip)
+        QVERIFY2(announcement >= ClipMs / 2, "the announcement ended before the server went");
+    QVERIFY(!w->cmdNowTime->isHidden());
+    QVERIFY(!w->isBusy());
+}
+
+void tst_FaultsSound::announceWhileAway()
+{
+    m_sound->took.clear();
+    w->cmdNowTime_Click();
+    for (const qint64 ms : std::as_const(m_sound->took))
+        QVERIFY2(ms <= AtOnceMs, qPrintable(u"server away: "_s + tookText(m_sound->took)));
 }
 
 void tst_FaultsSound::verifyClockGoesOn()
@@ -289,68 +232,74 @@ void tst_FaultsSound::verifyClockGoesOn()
     QTRY_COMPARE_WITH_TIMEOUT(w->lblTime->text(), shown.right(8), 2000);
 }
 
-void tst_FaultsSound::killedMidAnnouncementThenStartedAgain()
+void tst_FaultsSound::goneThenBack_data()
 {
-    QCOMPARE(announceHeard(), expectedNow());
-
-    // Killed while the first clip plays.
-    m_sound->took.clear();
-    m_sound->beforePlay = [](int clip) {
-        if (clip == 0)
-            QTimer::singleShot(ClipMs / 2, [] { server->kill(); });
-    };
-    QElapsedTimer t;
-    t.start();
-    w->cmdNowTime_Click();
-    const qint64 announcement = t.elapsed();
-    m_sound->beforePlay = nullptr;
-    qInfo("killed mid-clip: the clips took %s", qPrintable(tookText(m_sound->took)));
-    QCOMPARE(m_sound->took.size(), expectedNow().size());
-    for (const qint64 ms : std::as_const(m_sound->took))
-        QVERIFY2(ms <= BoundMs, qPrintable(tookText(m_sound->took)));
-    QVERIFY2(announcement >= ClipMs / 2, "the announcement ended before the server was killed");
-    QVERIFY(!w->cmdNowTime->isHidden());
-    QVERIFY(!w->isBusy());
-    verifyClockGoesOn();
-
-    // Gone: later announcements are silent and come back promptly. The output may take one
-    // clip to notice that the stream cannot be opened any more.
-    for (int round = 0; round < 3; ++round) {
-        m_sound->took.clear();
-        w->cmdNowTime_Click();
-        qInfo("server gone, announcement %d: the clips took %s", round,
-            qPrintable(tookText(m_sound->took)));
-        for (const qint64 ms : std::as_const(m_sound->took))
-            QVERIFY2(ms <= BoundMs, qPrintable(tookText(m_sound->took)));
+    QTest::addColumn<Part>("part");
+    QTest::addColumn<int>("outageMs");
+    QTest::addColumn<bool>("midClip");
+    QList<std::pair<Part, const char *>> parts;
+    if (server->kind() == PrivateServer::Kind::PipeWire)
+        parts = { { Part::Pulse, "PulseAudio service" }, { Part::Daemon, "PipeWire daemon" } };
+    else
+        parts = { { Part::Pulse, "PulseAudio daemon" } };
+    for (const auto &[part, name] : parts) {
+        for (const int seconds : { 1, 6 }) {
+            for (const bool mid : { false, true })
+                QTest::addRow("%s gone %d s %s", name, seconds, mid ? "mid-clip" : "while idle")
+                    << part << seconds * 1000 << mid;
+        }
     }
-    m_sound->took.clear();
-    w->cmdNowTime_Click();
-    for (const qint64 ms : std::as_const(m_sound->took))
-        QVERIFY2(ms <= AtOnceMs,
-            qPrintable(u"long after the server died: "_s + tookText(m_sound->took)));
-    verifyClockGoesOn();
+}
 
-    // Started again on the same socket: the same window and output are heard again once the
-    // audio backend has reconnected.
+void tst_FaultsSound::goneThenBack()
+{
+    // Whatever the outage lasted, the first announcement once the server is back is heard:
+    // the output connects again by itself, with no new output or window.
+    QFETCH(Part, part);
+    QFETCH(int, outageMs);
+    QFETCH(bool, midClip);
+    QCOMPARE(announceHeard(), expectedNow());
+    QElapsedTimer away;
+    announceWhileGoing(part, midClip);
+    away.start();
+    verifyClockGoesOn();
+    announceWhileAway();
+    QTest::qWait(int(std::max<qint64>(0, outageMs - away.elapsed())));
+    announceWhileAway();
     QVERIFY2(server->start(), qPrintable(server->problem()));
-    QCOMPARE(announceUntilHeard("the server was started again"), expectedNow());
+    QCOMPARE(announceHeard(), expectedNow());
     verifyClockGoesOn();
 }
 
-void tst_FaultsSound::startedAgainAfterLongOutage()
+void tst_FaultsSound::goneForAMinute()
 {
+    // Longer than every delay between the output's tries to connect again. Under PipeWire the
+    // daemon goes (its PulseAudio service stays up and refuses clients meanwhile).
+    const Part part = server->kind() == PrivateServer::Kind::PipeWire ? Part::Daemon : Part::Pulse;
     QCOMPARE(announceHeard(), expectedNow());
-    server->kill();
-    w->cmdNowTime_Click(); // the output finds the server gone
-    m_sound->took.clear();
-    // An outage longer than the audio backend's own retry after losing the server (3 s), as
-    // when the server is restarted by hand or its package is upgraded.
-    QTest::qWait(6000);
-    w->cmdNowTime_Click();
-    for (const qint64 ms : std::as_const(m_sound->took))
-        QVERIFY2(ms <= AtOnceMs, qPrintable(u"server gone: "_s + tookText(m_sound->took)));
+    announceWhileGoing(part, false);
+    QTest::qWait(60'000);
+    announceWhileAway();
     QVERIFY2(server->start(), qPrintable(server->problem()));
-    QCOMPARE(announceUntilHeard("the server came back after the long outage"), expectedNow());
+    QCOMPARE(announceHeard(), expectedNow());
+}
+
+void tst_FaultsSound::restartedAgainAndAgain()
+{
+    // The daemon killed at a different moment of an announcement each time and started again
+    // at once, twenty times in a row: the output neither crashes nor stays mute.
+    const Part part = server->kind() == PrivateServer::Kind::PipeWire ? Part::Daemon : Part::Pulse;
+    for (int round = 0; round < 20; ++round) {
+        const int atMs = 50 + (round * 97) % (3 * ClipMs);
+        QTimer::singleShot(atMs, [part] { server->kill(part); });
+        m_sound->took.clear();
+        w->cmdNowTime_Click();
+        for (const qint64 ms : std::as_const(m_sound->took))
+            QVERIFY2(ms <= BoundMs, qPrintable(tookText(m_sound->took)));
+        QTRY_VERIFY_WITH_TIMEOUT(!server->running(part), 3000);
+        QVERIFY2(server->start(), qPrintable(server->problem()));
+    }
+    QCOMPARE(announceHeard(), expectedNow());
     verifyClockGoesOn();
 }
 
@@ -362,7 +311,7 @@ void tst_FaultsSound::frozenMidAnnouncementThenThawed()
     m_sound->took.clear();
     m_sound->beforePlay = [](int clip) {
         if (clip == 0)
-            QTimer::singleShot(ClipMs / 2, [] { server->freeze(); });
+            QTimer::singleShot(ClipMs / 2, [] { server->freeze(Part::Pulse); });
     };
     w->cmdNowTime_Click();
     m_sound->beforePlay = nullptr;
@@ -382,9 +331,9 @@ void tst_FaultsSound::frozenMidAnnouncementThenThawed()
     QVERIFY2(t.elapsed() <= BoundMs, qPrintable(tookText(m_sound->took)));
     verifyClockGoesOn();
 
-    // Running again: the stream's thread gets its answers and announcements are heard.
-    server->thaw();
-    QCOMPARE(announceUntilHeard("the server was thawed"), expectedNow());
+    // Running again: the waiting connection gets its answer and the next announcement is heard.
+    server->thaw(Part::Pulse);
+    QCOMPARE(announceHeard(), expectedNow());
 }
 
 void tst_FaultsSound::serverThatNeverAnswers()
@@ -441,13 +390,13 @@ void tst_FaultsSound::endsWhileServerFrozen()
 {
     // A program whose server froze in the middle of a clip still ends: its output waits a
     // bounded time for the stream's thread, and nothing at exit waits for the server.
-    QVERIFY(server->processId() > 0);
+    QVERIFY(server->processId(Part::Pulse) > 0);
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedChannels);
     QElapsedTimer t;
     t.start();
     child.start(QCoreApplication::applicationFilePath(),
-        { u"--play-while-freezing"_s, QString::number(server->processId()),
+        { u"--play-while-freezing"_s, QString::number(server->processId(Part::Pulse)),
             m_voice->pathOf(u"07h.wav"_s) });
     QVERIFY(child.waitForStarted(5000));
     const int boundMs = ClipMs + 1000 + 2000 + 3000; // the clip, the output's shutdown, start-up
@@ -455,7 +404,7 @@ void tst_FaultsSound::endsWhileServerFrozen()
         = QTest::qWaitFor([&] { return child.state() == QProcess::NotRunning; }, boundMs);
     qInfo("a program ending with its server frozen: %s after %lld ms",
         ended ? "ended" : "still running", qlonglong(t.elapsed()));
-    server->thaw();
+    server->thaw(Part::Pulse);
     if (!ended) {
         child.kill();
         child.waitForFinished(3000);
@@ -483,13 +432,10 @@ int main(int argc, char *argv[])
 {
     if (argc == 4 && qstrcmp(argv[1], "--play-while-freezing") == 0)
         return playWhileFreezing(argc, argv);
-    // The audio backend reads PULSE_SERVER when it first connects: point this process at its
-    // own server before any multimedia object exists.
-    OwnServer own;
+    // Point this process at its own server before any sound output exists.
+    PrivateServer own(SinkName);
     if (!qEnvironmentVariableIsEmpty("TAVI_TEST_SINK") && own.prepare() && own.start()) {
-        qputenv("PULSE_SERVER", own.address().toLocal8Bit());
-        qputenv(
-            "PULSE_RUNTIME_PATH", own.environment().value(u"PULSE_RUNTIME_PATH"_s).toLocal8Bit());
+        own.useInThisProcess();
         qputenv("TAVI_TEST_SINK", SinkName.toLocal8Bit()); // what MonitorRecorder records
     }
     server = &own;

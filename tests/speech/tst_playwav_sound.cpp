@@ -84,6 +84,8 @@ private slots:
     void initTestCase();
     void announcementIsHeardInOrderAndWhole();
     void uncheckedClipsFollowInOrder();
+    void onlyWhatIsPlayedIsHeard_data();
+    void onlyWhatIsPlayedIsHeard();
     void returnsOnceHeard_data();
     void returnsOnceHeard();
     void unplayableClipIsSkipped_data();
@@ -155,8 +157,7 @@ void tst_PlayWavSound::verifyJoined(
     const QList<MonitorRecorder::Segment> &segments, double maxGapMs)
 {
     for (qsizetype i = 1; i < segments.size(); ++i) {
-        const double gap
-            = segments[i].startMs - (segments[i - 1].startMs + segments[i - 1].durationMs);
+        const double gap = segments[i].startMs - segments[i - 1].endMs();
         qInfo("gap before clip %lld: %.2f ms", qlonglong(i), gap);
         QVERIFY2(gap <= maxGapMs, qPrintable(u"gap of %1 ms before clip %2"_s.arg(gap).arg(i)));
     }
@@ -191,6 +192,37 @@ void tst_PlayWavSound::uncheckedClipsFollowInOrder()
         QVERIFY2(std::abs(s.durationMs - ClipMs) <= DurationToleranceMs,
             qPrintable(u"lasted %1 ms"_s.arg(s.durationMs)));
     verifyJoined(segments, UncheckedGapMs);
+}
+
+void tst_PlayWavSound::onlyWhatIsPlayedIsHeard_data()
+{
+    // Clips checked and not played (the announcement gave up, or played other clips) are
+    // never heard, and no clip is heard twice.
+    QTest::addColumn<QStringList>("before"); // checked first, "!" for a clip that fails
+    QTest::addColumn<QStringList>("checked");
+    QTest::addColumn<QStringList>("played");
+    QTest::newRow("an announcement that failed its check, then one that did not")
+        << QStringList{ u"a.wav"_s, u"!"_s, u"b.wav"_s } << QStringList{ u"a.wav"_s, u"b.wav"_s }
+        << QStringList{ u"a.wav"_s, u"b.wav"_s };
+    QTest::newRow("checked, then others played")
+        << QStringList() << QStringList{ u"c.wav"_s, u"d.wav"_s } << QStringList{ u"e.wav"_s };
+}
+
+void tst_PlayWavSound::onlyWhatIsPlayedIsHeard()
+{
+    QFETCH(QStringList, before);
+    QFETCH(QStringList, checked);
+    QFETCH(QStringList, played);
+    for (const QString &clip : before)
+        QCOMPARE(m_sound->check(clipPath(clip == u"!" ? u"missing.wav"_s : clip)), clip != u"!");
+    QTest::qWait(400); // the next announcement
+    for (const QString &clip : checked)
+        QVERIFY(m_sound->check(clipPath(clip)));
+    const auto segments = record([&] {
+        for (const QString &clip : played)
+            m_window->PlayWav(clipPath(clip));
+    });
+    QCOMPARE(MonitorRecorder::clipSequence(segments, *m_voice), played);
 }
 
 void tst_PlayWavSound::returnsOnceHeard_data()
@@ -229,8 +261,7 @@ void tst_PlayWavSound::returnsOnceHeard()
     const auto segments = recorder.stop();
     QCOMPARE(MonitorRecorder::clipSequence(segments, *m_voice), names.mid(0, clips));
     const MonitorRecorder::Segment &s = segments[timed];
-    const auto heardEnd
-        = recorder.origin() + std::chrono::microseconds(qint64((s.startMs + s.durationMs) * 1000));
+    const auto heardEnd = recorder.origin() + std::chrono::microseconds(qint64(s.endMs() * 1000));
     const double lateMs = std::chrono::duration<double, std::milli>(returned - heardEnd).count();
     qInfo("PlayWav returned %.2f ms after its last sample was heard", lateMs);
     QVERIFY2(lateMs >= 0, qPrintable(u"returned %1 ms before the end was heard"_s.arg(-lateMs)));
@@ -316,7 +347,7 @@ void tst_PlayWavSound::everyEncodingPlays()
         qPrintable(u"first lasted %1 ms of %2"_s.arg(segments[0].durationMs).arg(firstMs)));
     QVERIFY2(std::abs(segments[1].durationMs - secondMs) <= DurationToleranceMs,
         qPrintable(u"second lasted %1 ms of %2"_s.arg(segments[1].durationMs).arg(secondMs)));
-    const double gap = segments[1].startMs - (segments[0].startMs + segments[0].durationMs);
+    const double gap = segments[1].startMs - segments[0].endMs();
     QVERIFY2(gap <= MaxGapMs, qPrintable(u"gap of %1 ms"_s.arg(gap)));
 }
 

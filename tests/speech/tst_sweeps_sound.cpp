@@ -151,7 +151,7 @@ void tst_SweepsSound::pacedSweepStoppedAfterTheStepInProgress()
     for (qsizetype i = 1; i < firstOfStep.size(); ++i) {
         const MonitorRecorder::Segment &last = segments[firstOfStep[i] - 1];
         const MonitorRecorder::Segment &next = segments[firstOfStep[i]];
-        const double gap = next.startMs - (last.startMs + last.durationMs);
+        const double gap = next.startMs - last.endMs();
         qInfo("gap before step %lld: %.0f ms", qlonglong(i), gap);
         QVERIFY2(gap > 150, qPrintable(u"step %1 followed after %2 ms"_s.arg(i).arg(gap)));
     }
