@@ -7,6 +7,7 @@
 #include "app/SayChannel.h"
 #include "app/TrayIcon.h"
 #include "app/frmTAVI.h"
+#include "options/ClockOptions.h"
 #include "speech/ClipPath.h"
 #include "speech/PulseOutput.h"
 
@@ -14,6 +15,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPushButton>
+#include <QSystemTrayIcon>
 #include <QTextStream>
 #include <QTimer>
 #include <cstring>
@@ -169,6 +171,8 @@ int main(int argc, char *argv[])
         frmTAVI window(clock, counted, quiet);
         window.notices().setPresenter({}); // standard error only
         window.Timer2->stop();
+        options::ClockOptions options(clock, sound, quiet); // volume and output
+        options.load();
         window.cmdNowTime_Click();
         sound.finish();
         if (counted.played == 0 || !window.notices().told().isEmpty()) {
@@ -185,6 +189,10 @@ int main(int argc, char *argv[])
         return 1;
     frmTAVI window(clock, sound, boxes);
     boxes.setParent(&window);
+    options::ClockOptions options(clock, sound, boxes);
+    options.load();
+    window.setAnnouncementGate(&options);
+    options.addMenuEntries(window.mnuSetting);
 
     QObject::connect(&sayServer, &app::SayServer::sayRequested, &window, [&window] {
         // As the Time button; a request arriving while the clock speaks is already answered.
@@ -195,7 +203,11 @@ int main(int argc, char *argv[])
     if (tray.showsIcon())
         window.notices().setPresenter(
             [&tray](const QString &title, const QString &text) { tray.showMessage(title, text); });
+    options.addTrayEntries(tray.menu());
+    tray.setNote([&options] { return options.note(); });
+    QObject::connect(&options, &options::ClockOptions::changed, &tray, &app::TrayIcon::refresh);
 
-    window.show();
+    if (!options.startsHidden(QSystemTrayIcon::isSystemTrayAvailable()))
+        window.show();
     return app.exec();
 }

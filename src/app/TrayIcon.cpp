@@ -13,7 +13,7 @@
 
 namespace app {
 
-QString trayToolTip(const QString &timeString, const QString &alarmCaption)
+QString trayToolTip(const QString &timeString, const QString &alarmCaption, const QString &note)
 {
     // timeString is the clock's "AM 07:05:09"; the tooltip drops the seconds.
     QString time
@@ -21,6 +21,8 @@ QString trayToolTip(const QString &timeString, const QString &alarmCaption)
     QString alarm = alarmCaption.simplified();
     if (alarm.isEmpty())
         alarm = QStringLiteral("alarm OFF");
+    if (!note.isEmpty())
+        alarm += QStringLiteral(", ") + note;
     return time.isEmpty() ? QStringLiteral("TAVI, ") + alarm
                           : QStringLiteral("TAVI ") + time + QStringLiteral(", ") + alarm;
 }
@@ -78,12 +80,18 @@ TrayIcon::TrayIcon(frmTAVI &window)
 
 TrayIcon::~TrayIcon() = default;
 
+void TrayIcon::setNote(std::function<QString()> note)
+{
+    m_note = std::move(note);
+    refresh();
+}
+
 void TrayIcon::refresh()
 {
     m_showHide->setText(
         m_window.isHidden() ? QStringLiteral("Show window") : QStringLiteral("Hide window"));
-    const QString tip = trayToolTip(
-        app::FormatClockTime(m_window.currentTimeText()).text, m_window.lblAlarmTime->text());
+    const QString tip = trayToolTip(app::FormatClockTime(m_window.currentTimeText()).text,
+        m_window.lblAlarmTime->text(), m_note ? m_note() : QString());
     if (tip == m_toolTip)
         return;
     m_toolTip = tip;

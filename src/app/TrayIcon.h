@@ -4,6 +4,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class QAction;
 class QMenu;
@@ -12,8 +13,10 @@ class frmTAVI;
 
 namespace app {
 
-// "10:15 AM, alarm 07:30" or "10:15 AM, alarm OFF", from the window's labels.
-QString trayToolTip(const QString &timeString, const QString &alarmCaption);
+// "10:15 AM, alarm 07:30" or "10:15 AM, alarm OFF", from the window's labels; a note (such as
+// "quiet until 11:15") follows when there is one.
+QString trayToolTip(
+    const QString &timeString, const QString &alarmCaption, const QString &note = QString());
 
 class TrayIcon : public QObject
 {
@@ -30,6 +33,8 @@ public:
     QString toolTip() const { return m_toolTip; }
     // Called by the clock once a minute and when the alarm state changes.
     void refresh();
+    // Words the tooltip adds at each refresh (from objects beside the window).
+    void setNote(std::function<QString()> note);
     // Whether the desktop has a tray and the icon is in it.
     bool showsIcon() const { return m_icon != nullptr; }
     // A message from the icon, which the desktop shows and a screen reader reads.
@@ -43,6 +48,7 @@ private:
     QAction *m_end;
     QSystemTrayIcon *m_icon = nullptr;
     QString m_toolTip;
+    std::function<QString()> m_note;
 };
 
 } // namespace app

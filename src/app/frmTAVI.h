@@ -3,6 +3,7 @@
 // (app/, speech/, voices/, settings/, schedule/, display/); this header shows them all.
 #pragma once
 
+#include "app/AnnouncementGate.h"
 #include "schedule/Interval.h"
 #include "voices/SlotTable.h"
 
@@ -163,6 +164,8 @@ public:
     app::Notices &notices() const { return *m_notices; }
     // Asks the program to end (End, End(Save Setting), the close box).
     void endProgram();
+    // Asked before each interval and alarm announcement; none by default. Not owned.
+    void setAnnouncementGate(AnnouncementGate *gate) { m_gate = gate; }
 
     // A timer that falls due while a clip plays is not run then; it runs once right after
     // (handlers call this first and return when it answers true).
@@ -275,12 +278,15 @@ private:
     void setupSettings();
     void setupSchedule();
     void setupAccessibility();
+    // The Time button's announcement as one of kind, let through by the gate.
+    void announce(AnnouncementGate::Kind kind);
     QByteArray settingsBytes() const; // tavi01.ini as the writer would write it now
 
     friend class BusyScope;
     Clock &m_clock;
     SoundOutput &m_sound;
     MessageBoxes &m_boxes;
+    AnnouncementGate *m_gate = nullptr;
     int m_busyDepth = 0;
     QList<void (frmTAVI::*)()> m_deferred;
     bool m_ending = false;

@@ -91,7 +91,7 @@ void frmTAVI::tmrAlarmInt_Timer()
 {
     if (deferWhileBusy(&frmTAVI::tmrAlarmInt_Timer))
         return;
-    cmdNowTime_Click();
+    announce(AnnouncementGate::Kind::Alarm);
     ++AlarmCount;
     if (AlarmCount >= AlarmRepeats)
         cmdAlarmStop_Click();

@@ -128,5 +128,5 @@ void frmTAVI::IntervalTest(const QString &t)
     const bool due = schedule::IntervalDue(
         IntervalMin, t, Hour24, lblTimeSchedule->text(), StartHour, EndHour);
     if (m_dueMinute.announce(t, due))
-        cmdNowTime_Click();
+        announce(AnnouncementGate::Kind::Interval);
 }

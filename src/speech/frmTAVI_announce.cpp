@@ -172,3 +172,15 @@ void frmTAVI::SpeakByType()
     for (const QString &clip : std::as_const(clips))
         PlayWav(clip);
 }
+
+void frmTAVI::announce(AnnouncementGate::Kind kind)
+{
+    QString lead;
+    if (m_gate && !m_gate->begin(kind, Folder, &lead))
+        return;
+    if (!lead.isEmpty())
+        PlayWav(lead);
+    cmdNowTime_Click();
+    if (m_gate)
+        m_gate->end(kind);
+}

@@ -13,6 +13,7 @@ public:
     void play(const QString &path) override
     {
         played.append(path);
+        playedAt.append(volume);
         if (onPlay)
             onPlay(path); // a test may let time pass or fire timers "during" the clip
     }
@@ -31,12 +32,25 @@ public:
     {
         played.clear();
         checked.clear();
+        playedAt.clear();
     }
+    void setVolume(double level) override
+    {
+        volume = level;
+        volumes.append(level);
+    }
+    QList<Output> outputs() override { return available; }
+    void setOutput(const QString &name) override { chosenOutputs.append(name); }
 
     QStringList played;
     QStringList checked;
     // Paths check() finds unplayable, with the reason it gives ("no such file").
     QHash<QString, QString> unplayable;
+    QList<double> playedAt; // the volume each clip of played was played at
+    double volume = 1.0;
+    QList<double> volumes; // every setVolume, in order
+    QStringList chosenOutputs; // every setOutput, in order
+    QList<Output> available; // what outputs() lists
     int prepared = 0;
     std::function<void(const QString &)> onPlay;
 };

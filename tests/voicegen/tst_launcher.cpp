@@ -73,6 +73,8 @@ void tst_Launcher::secondRunKeepsChangesAndFillsIn()
     QVERIFY(QFile::copy(english + u"/08h.wav"_s, english + u"/07h.wav"_s));
     QVERIFY(QFile::remove(english + u"/oclock.wav"_s));
     QMap<QString, QByteArray> before = snapshot(m_home);
+    // The built-in chime is made with the voices.
+    QVERIFY(readWav(QDir(m_home).filePath(u"tavi-chime.wav"_s)).rms > 0.01);
 
     r = prepare(m_env);
     QVERIFY2(r.exitCode == 0, qPrintable(r.err));

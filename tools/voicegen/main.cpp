@@ -1,5 +1,6 @@
 // tavi-voicegen: writes a voice folder for a grammar from a phrase table with the speech
 // synthesizer, or checks that a folder holds every clip its grammar plays.
+#include "Chime.h"
 #include "ClipAudio.h"
 #include "PhraseTable.h"
 #include "Synthesizer.h"
@@ -71,6 +72,23 @@ int checkFolder(const QString &folder, const QString &typeCode)
           << report.unplayable.size() << " unplayable of " << needed << " clips for type "
           << typeCode << Qt::endl;
     return ExitFailed;
+}
+
+// A chime already there is kept: the user may have put one of their own in its place.
+int writeChime(const QString &path)
+{
+    const QFileInfo target(path);
+    if (target.exists()) {
+        if (!target.isFile())
+            return fail(ExitFailed, u"%1 exists and is no file"_s.arg(path));
+        out() << path << ": kept" << Qt::endl;
+        return 0;
+    }
+    const QString problem = voicegen::writeWav(path, voicegen::makeChime());
+    if (!problem.isEmpty())
+        return fail(ExitFailed, u"cannot write %1: %2"_s.arg(path, problem));
+    out() << path << ": chime written" << Qt::endl;
+    return 0;
 }
 
 int generate(
@@ -158,6 +176,8 @@ int main(int argc, char *argv[])
         "  tavi-voicegen --lang LANGUAGE --type CODE [--phrases FILE] FOLDER\n"
         "Checks that a voice folder holds every clip its grammar plays:\n"
         "  tavi-voicegen --check FOLDER --type CODE\n"
+        "Writes the built-in chime played before interval announcements:\n"
+        "  tavi-voicegen --chime FILE\n"
         "Exit status: 0 done or complete, 1 failed or incomplete, 2 bad arguments."_s);
     parser.addHelpOption();
     parser.addVersionOption();
@@ -171,7 +191,9 @@ int main(int argc, char *argv[])
         u"phrases"_s, u"Phrase table to use instead."_s, u"FILE"_s);
     const QCommandLineOption checkOption(
         u"check"_s, u"Check the voice folder FOLDER."_s, u"FOLDER"_s);
-    parser.addOptions({ langOption, typeOption, phrasesOption, checkOption });
+    const QCommandLineOption chimeOption(
+        u"chime"_s, u"Write the built-in chime to FILE (kept when it is there)."_s, u"FILE"_s);
+    parser.addOptions({ langOption, typeOption, phrasesOption, checkOption, chimeOption });
     parser.addPositionalArgument(u"FOLDER"_s, u"The voice folder to write or fill in."_s);
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(ExitUsage, parser.errorText());
@@ -182,6 +204,13 @@ int main(int argc, char *argv[])
     if (parser.isSet(u"version"_s)) {
         out() << "tavi-voicegen " << TAVI_VERSION << Qt::endl;
         return 0;
+    }
+
+    if (parser.isSet(chimeOption)) {
+        if (parser.isSet(typeOption) || parser.isSet(langOption) || parser.isSet(checkOption)
+            || !parser.positionalArguments().isEmpty())
+            return fail(ExitUsage, u"--chime takes only the file"_s);
+        return writeChime(parser.value(chimeOption));
     }
 
     const QString typeCode = parser.value(typeOption);

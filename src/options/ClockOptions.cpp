@@ -1,0 +1,329 @@
+// The options at work: file, sound, quiet time, menus, dialog and the announcement gate.
+#include "options/ClockOptions.h"
+
+#include "app/Clock.h"
+#include "app/MessageBoxes.h"
+#include "options/OptionsDialog.h"
+#include "options/OptionsFile.h"
+#include "speech/ClipPath.h"
+#include "speech/SoundOutput.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QMenu>
+#include <QSignalBlocker>
+#include <QTextStream>
+#include <QTimer>
+
+using namespace Qt::StringLiterals;
+
+namespace options {
+
+namespace {
+
+void toStandardError(const QString &line)
+{
+    QTextStream err(stderr);
+    err << "tavi: " << line << Qt::endl;
+}
+
+QString fileName()
+{
+    return OptionsFileName.toString();
+}
+
+} // namespace
+
+ClockOptions::ClockOptions(Clock &clock, SoundOutput &sound, MessageBoxes &boxes, QObject *parent)
+    : QObject(parent)
+    , m_clock(clock)
+    , m_sound(sound)
+    , m_boxes(boxes)
+    , m_report(toStandardError)
+    , m_program(QCoreApplication::applicationFilePath())
+    , m_quiet(clock)
+{
+    connect(&m_quiet, &QuietTime::changed, this, &ClockOptions::quietChanged);
+}
+
+ClockOptions::~ClockOptions()
+{
+    delete m_dialog;
+}
+
+void ClockOptions::load()
+{
+    const ReadResult read = readOptionsFile(fileName());
+    for (const QString &problem : read.problems)
+        m_report(problem);
+    m_options = read.options;
+    {
+        const QSignalBlocker quietly(&m_quiet);
+        m_quiet.setQuietDays(m_options.quietDays);
+        m_quiet.restore(m_options.quietUntil);
+    }
+    const QDateTime now = m_clock.now();
+    if (m_options.quietUntil.isValid() && !m_quiet.storedUntil().isValid()
+        && now.secsTo(m_options.quietUntil) > 0)
+        m_report(u"%1: QuietUntil lies more than %2 hours ahead; the clock is not quiet"_s
+                     .arg(fileName())
+                     .arg(QuietTime::MaxQuietSeconds / 3600));
+    m_options.quietUntil = m_quiet.storedUntil();
+    // A clock that says nothing by itself says why, once, at start.
+    const QString quiet = m_quiet.description();
+    if (!quiet.isEmpty())
+        m_report(u"interval announcements are %1"_s.arg(quiet));
+    if (m_options.quietDays == 0x7f)
+        m_report(u"every day is a quiet day: no interval announcements"_s);
+    if (m_options.announcementVolume == 0)
+        m_report(u"the announcement volume is 0 %: the time is not heard"_s);
+    if (m_options.alarmVolume == 0)
+        m_report(u"the alarm volume is 0 %: the alarm is not heard"_s);
+    applyToSound();
+    if (!m_options.output.isEmpty())
+        checkOutput(OutputCheckTries);
+    refreshEntries();
+}
+
+void ClockOptions::checkOutput(int triesLeft)
+{
+    // The server lists its outputs only once the connection is up: until then (or while it is
+    // away) nothing can be said; it is asked again a few times.
+    const QList<SoundOutput::Output> outputs = m_sound.outputs();
+    if (outputs.isEmpty()) {
+        if (triesLeft > 1)
+            QTimer::singleShot(
+                OutputCheckMs, this, [this, triesLeft] { checkOutput(triesLeft - 1); });
+        return;
+    }
+    const bool listed = std::any_of(outputs.begin(), outputs.end(),
+        [this](const SoundOutput::Output &o) { return o.name == m_options.output; });
+    if (!listed && !m_options.output.isEmpty())
+        m_report(u"the output %1 is not there; the desktop's default plays until it is"_s.arg(
+            m_options.output));
+}
+
+bool ClockOptions::apply(const Options &chosen, bool autostart)
+{
+    Options o = chosen;
+    o.announcementVolume = std::clamp(o.announcementVolume, 0, 100);
+    o.alarmVolume = std::clamp(o.alarmVolume, 0, 100);
+    o.quietDays &= 0x7f;
+    o.quietUntil = m_quiet.storedUntil(); // quiet now is set by its own entries
+    m_options = o;
+    {
+        const QSignalBlocker quietly(&m_quiet);
+        m_quiet.setQuietDays(o.quietDays);
+    }
+    applyToSound();
+    bool ok = save();
+    if (autostart != m_autostart.isEnabled()) {
+        const QString why = autostart ? m_autostart.enable(m_program, QDir::currentPath())
+                                      : m_autostart.disable();
+        if (!why.isEmpty()) {
+            ok = false;
+            m_boxes.message(u"TAVI107"_s,
+                u"The autostart entry %1 could not be %2:\n%3"_s.arg(
+                    m_autostart.entryPath(), autostart ? u"written"_s : u"removed"_s, why),
+                MessageBoxes::Icon::Warning);
+        }
+    }
+    refreshEntries();
+    emit changed();
+    return ok;
+}
+
+Options ClockOptions::options() const
+{
+    Options o = m_options;
+    o.quietUntil = m_quiet.storedUntil();
+    o.quietDays = m_quiet.quietDays();
+    return o;
+}
+
+bool ClockOptions::startsHidden(bool trayAvailable) const
+{
+    if (!m_options.startInTray)
+        return false;
+    if (!trayAvailable) {
+        m_report(u"no tray to start in here: the window is shown"_s);
+        return false;
+    }
+    return true;
+}
+
+void ClockOptions::applyToSound()
+{
+    m_sound.setVolume(m_options.announcementVolume / 100.0);
+    m_sound.setOutput(m_options.output);
+}
+
+void ClockOptions::quietChanged()
+{
+    m_options.quietUntil = m_quiet.storedUntil();
+    save();
+    refreshEntries();
+    emit changed();
+}
+
+bool ClockOptions::save()
+{
+    const settings::SaveResult saved = saveOptionsFile(fileName(), options());
+    if (saved.ok)
+        return true;
+    m_boxes.message(u"TAVI107"_s,
+        u"The options could not be saved to %1:\n%2\n"
+        "They hold until the clock ends; the file was left as it was."_s.arg(
+            fileName(), saved.error),
+        MessageBoxes::Icon::Warning);
+    return false;
+}
+
+void ClockOptions::addMenuEntries(QMenu *setting)
+{
+    if (!m_optionsEntry) {
+        m_optionsEntry = new QAction(u"&Options…"_s, this);
+        m_optionsEntry->setObjectName(u"mnuOptions"_s);
+        m_quietHour = new QAction(u"&Quiet for 1 hour"_s, this);
+        m_quietHour->setObjectName(u"mnuQuietHour"_s);
+        m_quietTomorrow = new QAction(u"Quiet until to&morrow"_s, this);
+        m_quietTomorrow->setObjectName(u"mnuQuietTomorrow"_s);
+        m_speakAgain = new QAction(u"Speak a&gain"_s, this);
+        m_speakAgain->setObjectName(u"mnuSpeakAgain"_s);
+        connect(m_quietHour, &QAction::triggered, &m_quiet, &QuietTime::quietForOneHour);
+        connect(m_quietTomorrow, &QAction::triggered, &m_quiet, &QuietTime::quietUntilTomorrow);
+        connect(m_speakAgain, &QAction::triggered, &m_quiet, &QuietTime::speakAgain);
+        QWidget *owner = setting->parentWidget() ? setting->parentWidget()->window() : nullptr;
+        connect(m_optionsEntry, &QAction::triggered, this, [this, owner] { showDialog(owner); });
+    }
+    // Every existing entry keeps its place: these come after them.
+    setting->addSeparator();
+    setting->addAction(m_optionsEntry);
+    setting->addAction(m_quietHour);
+    setting->addAction(m_quietTomorrow);
+    setting->addAction(m_speakAgain);
+    connect(setting, &QMenu::aboutToShow, this, &ClockOptions::refreshEntries);
+    refreshEntries();
+}
+
+void ClockOptions::addTrayEntries(QMenu *tray)
+{
+    if (!m_quietHour)
+        return;
+    tray->addSeparator();
+    tray->addAction(m_quietHour);
+    tray->addAction(m_quietTomorrow);
+    tray->addAction(m_speakAgain);
+    connect(tray, &QMenu::aboutToShow, this, &ClockOptions::refreshEntries);
+}
+
+void ClockOptions::refreshEntries()
+{
+    if (!m_speakAgain)
+        return;
+    const QDateTime until = m_quiet.until();
+    m_speakAgain->setEnabled(until.isValid());
+    m_speakAgain->setText(
+        until.isValid() ? u"Speak a&gain (%1)"_s.arg(m_quiet.description()) : u"Speak a&gain"_s);
+}
+
+OptionsDialog *ClockOptions::showDialog(QWidget *parent)
+{
+    if (m_dialog) {
+        m_dialog->raise();
+        m_dialog->activateWindow();
+        return m_dialog;
+    }
+    m_dialog = new OptionsDialog(
+        options(), m_autostart.isEnabled(), m_sound.outputs(), m_quiet.description(), parent);
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(m_dialog, &QDialog::accepted, this, [this] {
+        if (m_dialog)
+            apply(m_dialog->options(), m_dialog->autostart());
+    });
+    m_dialog->open();
+    return m_dialog;
+}
+
+OptionsDialog *ClockOptions::dialog() const
+{
+    return m_dialog;
+}
+
+QString ClockOptions::note() const
+{
+    QStringList words;
+    const QString quiet = m_quiet.description();
+    if (!quiet.isEmpty())
+        words.append(quiet);
+    if (m_options.announcementVolume == 0)
+        words.append(u"volume 0 %"_s);
+    if (m_options.alarmVolume == 0)
+        words.append(u"alarm volume 0 %"_s);
+    return words.join(u", "_s);
+}
+
+void ClockOptions::reportOnce(const QString &problem)
+{
+    if (m_reported.contains(problem))
+        return;
+    m_reported.append(problem);
+    m_report(problem);
+}
+
+QString ClockOptions::chimeFor(const QString &folder)
+{
+    if (m_options.chime == Chime::Off)
+        return {};
+    QString why;
+    if (m_options.chime == Chime::Voice && !folder.isEmpty() && folder != u"Random") {
+        const QString own = folder + u'\\' + VoiceChimeFile.toString();
+        // A voice without a chime of its own is no fault: the built-in one plays.
+        if (!speech::resolveClipPath(own).isEmpty()) {
+            if (m_sound.check(own, &why))
+                return own;
+            reportOnce(u"the chime %1 does not play (%2); the built-in chime is used"_s.arg(
+                speech::resolveClipPath(own), why.isEmpty() ? u"it does not decode"_s : why));
+        }
+    }
+    const QString builtIn = BuiltInChimeFile.toString();
+    if (speech::resolveClipPath(builtIn).isEmpty()) {
+        reportOnce(u"the built-in chime %1 is missing (tavi-start --prepare makes it); interval "
+                   "announcements come without a chime"_s.arg(QDir::current().filePath(builtIn)));
+        return {};
+    }
+    why.clear();
+    if (m_sound.check(builtIn, &why))
+        return builtIn;
+    reportOnce(u"the built-in chime %1 does not play (%2); interval announcements come without "
+               "a chime"_s.arg(QDir::current().filePath(builtIn),
+                   why.isEmpty() ? u"it does not decode"_s : why));
+    return {};
+}
+
+bool ClockOptions::begin(Kind kind, const QString &folder, QString *lead)
+{
+    switch (kind) {
+    case Kind::Interval:
+        if (m_quiet.skipsInterval())
+            return false;
+        m_sound.setVolume(m_options.announcementVolume / 100.0);
+        if (lead)
+            *lead = chimeFor(folder);
+        return true;
+    case Kind::Alarm:
+        m_sound.setVolume(m_options.alarmVolume / 100.0);
+        return true;
+    }
+    return true;
+}
+
+void ClockOptions::end(Kind kind)
+{
+    // What else speaks (the Time button, the tray, "tavi --say") speaks at the announcement volume.
+    if (kind == Kind::Alarm)
+        m_sound.setVolume(m_options.announcementVolume / 100.0);
+}
+
+} // namespace options

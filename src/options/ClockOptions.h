@@ -1,0 +1,119 @@
+// The options at work: read from tavi-options.ini at start, applied to the sound output, asked
+// before each interval and alarm announcement (quiet time, volume, chime), changed through the
+// Options dialog and the Quiet entries of the Setting and tray menus, and saved at once.
+// Held by main beside the window; the window only sees it as its AnnouncementGate.
+#pragma once
+
+#include "app/AnnouncementGate.h"
+#include "options/Autostart.h"
+#include "options/Options.h"
+#include "options/QuietTime.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class Clock;
+class MessageBoxes;
+class QAction;
+class QMenu;
+class QWidget;
+class SoundOutput;
+
+namespace options {
+
+class OptionsDialog;
+
+// The built-in chime, made by the voice generator beside tavi01.ini.
+inline constexpr QStringView BuiltInChimeFile = u"tavi-chime.wav";
+// A voice folder's own chime.
+inline constexpr QStringView VoiceChimeFile = u"chime.wav";
+
+class ClockOptions : public QObject, public AnnouncementGate
+{
+    Q_OBJECT
+public:
+    // Problems (a bad options file, a chime that does not play) go to report; standard error
+    // unless set otherwise.
+    using Report = std::function<void(const QString &)>;
+
+    ClockOptions(Clock &clock, SoundOutput &sound, MessageBoxes &boxes, QObject *parent = nullptr);
+    ~ClockOptions() override;
+
+    void setReport(Report report) { m_report = std::move(report); }
+    // The program the autostart entry starts (this executable unless set).
+    void setProgram(const QString &program) { m_program = program; }
+
+    // Reads the options file of the working directory and applies it. Every problem is
+    // reported; a missing or broken file gives the defaults.
+    void load();
+    // Takes options from the dialog: applied at once, saved, the autostart entry written or
+    // removed. False, after telling the user, when the file or the entry could not be written
+    // (the options still hold until the clock ends).
+    bool apply(const Options &options, bool autostart);
+
+    // quietUntil is the quiet time's end as stored.
+    Options options() const;
+    QuietTime &quiet() { return m_quiet; }
+    const Autostart &autostart() const { return m_autostart; }
+    // Whether the window stays hidden at start: asked for, and a tray there to bring it back.
+    bool startsHidden(bool trayAvailable) const;
+
+    // Appends Options…, Quiet for 1 hour, Quiet until tomorrow and Speak again to the menu.
+    void addMenuEntries(QMenu *setting);
+    // Appends the three Quiet entries to the tray's menu (after its own, which keep their places).
+    void addTrayEntries(QMenu *tray);
+    QAction *optionsEntry() const { return m_optionsEntry; }
+    QAction *quietHourEntry() const { return m_quietHour; }
+    QAction *quietTomorrowEntry() const { return m_quietTomorrow; }
+    QAction *speakAgainEntry() const { return m_speakAgain; }
+
+    // Shows the Options dialog (one at a time) over parent; its O.K. applies what it holds.
+    OptionsDialog *showDialog(QWidget *parent);
+    OptionsDialog *dialog() const;
+
+    // A few words for the tray's tooltip: quiet until when, a silent volume; empty otherwise.
+    QString note() const;
+
+    // AnnouncementGate
+    bool begin(Kind kind, const QString &folder, QString *lead) override;
+    void end(Kind kind) override;
+
+    // The chime to play before an interval announcement with the voice folder, checked to
+    // play; empty for none. A chime that does not play is reported once, and the next one
+    // down (the voice's own, the built-in one, none) is used.
+    QString chimeFor(const QString &folder);
+
+signals:
+    void changed();
+
+private:
+    // How often, and how far apart (ms), the outputs are asked for at start.
+    static constexpr int OutputCheckTries = 20;
+    static constexpr int OutputCheckMs = 250;
+
+    void applyToSound();
+    void checkOutput(int triesLeft);
+    void quietChanged();
+    void refreshEntries();
+    bool save();
+    void reportOnce(const QString &problem);
+
+    Clock &m_clock;
+    SoundOutput &m_sound;
+    MessageBoxes &m_boxes;
+    Report m_report;
+    QString m_program;
+    Options m_options;
+    QuietTime m_quiet;
+    Autostart m_autostart;
+    QStringList m_reported;
+    QAction *m_optionsEntry = nullptr;
+    QAction *m_quietHour = nullptr;
+    QAction *m_quietTomorrow = nullptr;
+    QAction *m_speakAgain = nullptr;
+    QPointer<OptionsDialog> m_dialog;
+};
+
+} // namespace options
