@@ -274,7 +274,7 @@ void tst_WaylandSound::theProgramAnswersSay()
     clock.setWorkingDirectory(m_dir.path());
     clock.start(QStringLiteral(TAVI_BINARY), {});
     QVERIFY(clock.waitForStarted(5000));
-    const QString name = app::sayServerName(m_dir.path());
+    const QString name = app::sayAddress(m_dir.path(), false).socket;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
             QLocalSocket probe;
