@@ -164,28 +164,36 @@ bool MonitorRecorder::start()
         return false;
     }
     m_path = m_dir.filePath(u"monitor.f32"_s);
-    QFile::remove(m_path);
-    m_process.setStandardOutputFile(m_path, QIODevice::Truncate);
-    m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(u"parecord"_s,
-        { u"--raw"_s, u"--device="_s + m_sink + u".monitor"_s, u"--rate=%1"_s.arg(Rate),
-            u"--channels=1"_s, u"--format=float32le"_s, u"--latency-msec=%1"_s.arg(latencyMs()) });
-    if (!m_process.waitForStarted(5000)) {
-        m_error = u"parecord did not start"_s;
-        return false;
-    }
-    // The sink switches to low latency only after its current long block; wait for samples.
-    QDeadlineTimer deadline(8000);
-    while (recordedFrames() == 0) {
-        if (deadline.hasExpired() || m_process.state() == QProcess::NotRunning) {
-            m_error = u"the sound server's monitor delivered nothing: "_s
-                + QString::fromLocal8Bit(m_process.readAllStandardError());
-            m_process.kill();
-            m_process.waitForFinished(2000);
+    // A capture started right after PipeWire restarted may never be linked to the monitor by
+    // its session manager: one that delivers nothing for a while is started once more.
+    for (int attempt = 0;; ++attempt) {
+        QFile::remove(m_path);
+        m_process.setStandardOutputFile(m_path, QIODevice::Truncate);
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.start(u"parecord"_s,
+            { u"--raw"_s, u"--device="_s + m_sink + u".monitor"_s, u"--rate=%1"_s.arg(Rate),
+                u"--channels=1"_s, u"--format=float32le"_s,
+                u"--latency-msec=%1"_s.arg(latencyMs()) });
+        if (!m_process.waitForStarted(5000)) {
+            m_error = u"parecord did not start"_s;
             return false;
         }
-        QThread::msleep(2);
+        // The sink switches to low latency only after its current long block; wait for samples.
+        QDeadlineTimer deadline(attempt == 0 ? 4000 : 8000);
+        while (recordedFrames() == 0 && !deadline.hasExpired()
+            && m_process.state() != QProcess::NotRunning)
+            QThread::msleep(2);
+        if (recordedFrames() > 0)
+            break;
+        m_error = u"the sound server's monitor delivered nothing: "_s
+            + QString::fromLocal8Bit(m_process.readAllStandardError());
+        m_process.kill();
+        m_process.waitForFinished(2000);
+        if (attempt > 0)
+            return false;
     }
+    m_error.clear();
+    QDeadlineTimer deadline(2000);
     // Watch a few blocks arrive to place the first sample in time.
     const qint64 settled = recordedFrames() + Rate / 10;
     for (qint64 frames = recordedFrames(); frames < settled && !deadline.hasExpired();

@@ -150,16 +150,6 @@ bool listed(SoundOutput &sound, const QString &name, const QString &description)
     });
 }
 
-// Records the sink called name instead of the private server's default one.
-bool startRecording(MonitorRecorder &rec, const QString &sink)
-{
-    const QByteArray old = qgetenv("TAVI_TEST_SINK");
-    qputenv("TAVI_TEST_SINK", sink.toUtf8());
-    const bool started = rec.start();
-    qputenv("TAVI_TEST_SINK", old);
-    return started;
-}
-
 // Stretches of one pitch that a drop-out of the stream cut in two (a loaded machine) count as
 // one: what is looked at here is which sounds come, in which order, not the stream's timing.
 QList<MonitorRecorder::Segment> joined(const QList<MonitorRecorder::Segment> &segments)
@@ -374,8 +364,8 @@ void tst_OptionsSound::outputByNameLostAndBack()
 
     // Heard on the chosen output, and only there.
     auto speakOn = [&](const QString &sink, StreamState *during) {
-        MonitorRecorder rec;
-        if (!startRecording(rec, sink))
+        MonitorRecorder rec(sink);
+        if (!rec.start())
             return QStringList{ u"recording failed: "_s + rec.error() };
         probeMidClip(250, [during] { *during = clockStream(); });
         w.cmdNowTime->click();
@@ -383,11 +373,6 @@ void tst_OptionsSound::outputByNameLostAndBack()
         return clipsHeard(rec, voice);
     };
     StreamState during;
-    // Through PipeWire's PulseAudio service the null sinks loaded here play nothing to their
-    // monitors yet (not found out why): marked, so that it shows once that changes.
-    if (qEnvironmentVariable("TAVI_TEST_SERVER") == u"pipewire")
-        QEXPECT_FAIL(
-            "", "null sinks loaded through pipewire-pulse are not heard at their monitor", Abort);
     QCOMPARE(speakOn(u"tavi_headphones"_s, &during), QStringList{ u"10h.wav"_s });
     QCOMPARE(during.sink, sinkIndex(u"tavi_headphones"_s));
     QCOMPARE(speakOn(qEnvironmentVariable("TAVI_TEST_SINK"), &during), QStringList());

@@ -177,8 +177,10 @@ QStringList tst_FaultsSound::expectedNow() const
 QStringList tst_FaultsSound::announceHeard()
 {
     MonitorRecorder recorder;
-    if (!recorder.start())
+    if (!recorder.start()) {
+        qWarning("recording failed: %s", qPrintable(recorder.error()));
         return { u"recording failed: "_s + recorder.error() };
+    }
     w->cmdNowTime_Click();
     const auto segments = recorder.stop();
     const QStringList heard = MonitorRecorder::clipSequence(segments, *m_voice);
