@@ -83,7 +83,8 @@ work = os.path.join(SCRATCH, "work")
 shutil.copy(SETTINGS, os.path.join(work, "tavi01.ini"))
 env = dict(os.environ, QT_QPA_PLATFORM="xcb", QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
            QT_ACCESSIBILITY="1")
-clock = start([TAVI], cwd=work, env=env, stderr=subprocess.DEVNULL)
+clock_log = open(os.path.join(SCRATCH, "clock.log"), "w")
+clock = start([TAVI], cwd=work, env=env, stderr=clock_log)
 
 
 def application():
@@ -203,8 +204,12 @@ def check_controls(window, where):
         check(len(distinct) == 1, "%s: one control named %r (%s)" % (where, name, roles))
 
 
-app = wait_for(application, 20)
+# A sanitizer build starts slowly on a loaded machine.
+app = wait_for(application, 90)
 if not check(app is not None, "the clock's application is on the accessibility bus"):
+    clock_log.flush()
+    print("clock running: %s; its messages:" % (clock.poll() is None))
+    print(open(os.path.join(SCRATCH, "clock.log"), errors="replace").read()[-3000:])
     sys.exit(1)
 main = wait_for(lambda: frame(app, r".+\(\w+\)"), 10)
 check(main is not None, "main window found: %r" % (main.name if main else None))
@@ -305,8 +310,8 @@ tree_failures = len(failures)
 # ---- Orca ----------------------------------------------------------------------------------
 # A fresh clock, the focus on Time as at every start.
 stop(clock)
-clock = start([TAVI], cwd=work, env=env, stderr=subprocess.DEVNULL)
-app = wait_for(application, 20)
+clock = start([TAVI], cwd=work, env=env, stderr=clock_log)
+app = wait_for(application, 90)
 main = wait_for(lambda: app and frame(app, r".+\(\w+\)"), 10)
 check(main is not None, "the clock started again for Orca")
 
