@@ -325,8 +325,15 @@ void frmTAVI::setupAccessibility()
     keeper->keep(Picture1, lblTime);
     // The display shown again shows the time now, not the time it was left at.
     new OnShown(lblTime, [this] {
-        if (Timer2->isActive())
-            lblTime->setText(app::FormatClockTime(currentTimeText()).text.right(8));
+        if (!Timer2->isActive())
+            return;
+        // AM/PM too: before the first tick it still holds its design caption.
+        const QString t = app::FormatClockTime(currentTimeText()).text;
+        if (lblAMPM->text() != QStringView(t).left(2)) {
+            lblAMPM->setText(t.left(2));
+            lblAMPM->adjustSize();
+        }
+        lblTime->setText(t.right(8));
     });
     new OnShown(Picture1, [this] {
         if (Timer2->isActive())
