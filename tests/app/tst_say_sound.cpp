@@ -2,9 +2,9 @@
 // folder speaks once when asked, and with no clock running the command speaks by itself.
 #include "MonitorRecorder.h"
 #include "OddFiles.h"
+#include "SayTest.h"
 #include "SoundTest.h"
 #include "ToneVoice.h"
-#include "app/ClockTime.h"
 #include "app/SayChannel.h"
 #include "speech/grammars/Grammar.h"
 
@@ -12,11 +12,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <functional>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -34,13 +32,7 @@ private slots:
     void cleanupTestCase();
 
 private:
-    // The clips the Ja voice plays for the time of day t.
-    QStringList expectedAt(QTime t) const;
-    bool matchesNow(const QStringList &heard, QTime before, QTime after) const;
     QProcessEnvironment environment() const;
-    QStringList record(const std::function<void()> &during, int waitMs);
-    // Runs "tavi --say" in the voice's folder; its exit code, -1 when it did not end in time.
-    int runSay(int timeoutMs) const;
 
     QTemporaryDir m_dir;
     std::unique_ptr<ToneVoice> m_voice;
@@ -66,53 +58,11 @@ void tst_SaySound::initTestCase()
 
 void tst_SaySound::cleanupTestCase() { }
 
-QStringList tst_SaySound::expectedAt(QTime t) const
-{
-    const QString s = app::FormatClockTime(app::TimeOfDayText(t)).text;
-    QStringList clips;
-    for (const speech::ClipStep &step :
-        speech::ClipsFor(u"Ja", { s.mid(3, 2), s.mid(6, 1), s.mid(7, 1), s.left(2) }))
-        clips.append(step.name);
-    return clips;
-}
-
-bool tst_SaySound::matchesNow(const QStringList &heard, QTime before, QTime after) const
-{
-    // The minute may turn while the clock speaks: either side of it is right.
-    return heard == expectedAt(before) || heard == expectedAt(after);
-}
-
 QProcessEnvironment tst_SaySound::environment() const
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     return env;
-}
-
-QStringList tst_SaySound::record(const std::function<void()> &during, int waitMs)
-{
-    MonitorRecorder recorder;
-    if (!recorder.start()) {
-        qWarning() << recorder.error();
-        return { u"recording failed"_s };
-    }
-    during();
-    QTest::qWait(waitMs); // the clips themselves take this long to be heard
-    return MonitorRecorder::clipSequence(recorder.stop(), *m_voice);
-}
-
-int tst_SaySound::runSay(int timeoutMs) const
-{
-    QProcess say;
-    say.setWorkingDirectory(m_dir.path());
-    say.setProcessEnvironment(environment());
-    say.start(QStringLiteral(TAVI_BINARY), { u"--say"_s });
-    if (!say.waitForFinished(timeoutMs)) {
-        say.kill();
-        say.waitForFinished();
-        return -1;
-    }
-    return say.exitCode();
 }
 
 void tst_SaySound::runningClockSpeaksOnce()
@@ -122,22 +72,15 @@ void tst_SaySound::runningClockSpeaksOnce()
     clock.setProcessEnvironment(environment());
     clock.start(QStringLiteral(TAVI_BINARY), {});
     QVERIFY(clock.waitForStarted(5000));
-    // Wait until the clock listens (a bare connection asks nothing of it).
-    const QString name = app::sayAddress(m_dir.path(), false).socket;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            QLocalSocket probe;
-            probe.connectToServer(name);
-            return probe.waitForConnected(100);
-        }(),
-        10000);
+    QTRY_VERIFY_WITH_TIMEOUT(saytest::clockListens(m_dir.path()), 10000);
 
     QTime before;
     int exitCode = -1;
-    const QStringList heard = record(
+    const QStringList heard = saytest::recordClips(
+        *m_voice,
         [&] {
             before = QTime::currentTime();
-            exitCode = runSay(10000);
+            exitCode = saytest::runSay(m_dir.path(), 10000, environment());
         },
         1500);
     const QTime after = QTime::currentTime();
@@ -145,21 +88,23 @@ void tst_SaySound::runningClockSpeaksOnce()
     clock.terminate();
     clock.waitForFinished(5000);
     QCOMPARE(exitCode, 0);
-    QVERIFY2(matchesNow(heard, before, after), qPrintable(heard.join(u' ')));
+    QVERIFY2(saytest::heardJaBetween(heard, before, after), qPrintable(heard.join(u' ')));
 }
 
 void tst_SaySound::speaksByItselfWhenNoClockRuns()
 {
     QTime before;
     int exitCode = -1;
-    const QStringList heard = record(
+    const QStringList heard = saytest::recordClips(
+        *m_voice,
         [&] {
             before = QTime::currentTime();
-            exitCode = runSay(15000);
+            exitCode = saytest::runSay(m_dir.path(), 15000, environment());
         },
         300);
     QCOMPARE(exitCode, 0);
-    QVERIFY2(matchesNow(heard, before, QTime::currentTime()), qPrintable(heard.join(u' ')));
+    QVERIFY2(
+        saytest::heardJaBetween(heard, before, QTime::currentTime()), qPrintable(heard.join(u' ')));
 }
 
 void tst_SaySound::clipsTurningIntoPipesNeverHoldTheClock()
@@ -208,13 +153,15 @@ void tst_SaySound::clipsTurningIntoPipesNeverHoldTheClock()
 
     QTest::qWait(3000); // the last announcement ends
     QTime before;
-    const QStringList heard = record(
+    const QStringList heard = saytest::recordClips(
+        *m_voice,
         [&] {
             before = QTime::currentTime();
             QCOMPARE(app::askRunningClockToSay(name), app::AskResult::Acknowledged);
         },
         1500);
-    QVERIFY2(matchesNow(heard, before, QTime::currentTime()), qPrintable(heard.join(u' ')));
+    QVERIFY2(
+        saytest::heardJaBetween(heard, before, QTime::currentTime()), qPrintable(heard.join(u' ')));
     clock.terminate();
     clock.waitForFinished(5000);
 }
@@ -249,14 +196,7 @@ void tst_SaySound::fromAnotherFolderWithoutADisplay()
         clock.setProcessEnvironment(clockEnv);
         clock.start(QStringLiteral(TAVI_BINARY), {});
         QVERIFY(clock.waitForStarted(5000));
-        const QString name = app::sayAddress(home, false).socket;
-        QTRY_VERIFY_WITH_TIMEOUT(
-            [&] {
-                QLocalSocket probe;
-                probe.connectToServer(name);
-                return probe.waitForConnected(100);
-            }(),
-            20000);
+        QTRY_VERIFY_WITH_TIMEOUT(saytest::clockListens(home), 20000);
     }
 
     env.remove(u"DISPLAY"_s);
@@ -285,7 +225,8 @@ void tst_SaySound::fromAnotherFolderWithoutADisplay()
         clock.waitForFinished(5000);
     }
     QVERIFY2(exitCode == 0, qPrintable(errors));
-    QVERIFY2(matchesNow(heard, before, QTime::currentTime()), qPrintable(heard.join(u' ')));
+    QVERIFY2(
+        saytest::heardJaBetween(heard, before, QTime::currentTime()), qPrintable(heard.join(u' ')));
 }
 
 QTEST_MAIN(tst_SaySound)

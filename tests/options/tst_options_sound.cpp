@@ -6,18 +6,16 @@
 #include "FakeMessageBoxes.h"
 #include "MonitorRecorder.h"
 #include "OptionsSupport.h"
+#include "SayTest.h"
 #include "ScratchDir.h"
 #include "SoundTest.h"
 #include "ToneVoice.h"
-#include "app/ClockTime.h"
-#include "app/SayChannel.h"
 #include "app/frmTAVI.h"
 #include "options/ClockOptions.h"
 #include "speech/PulseOutput.h"
 #include "speech/grammars/Grammar.h"
 
 #include <QDir>
-#include <QLocalSocket>
 #include <QProcess>
 #include <QPushButton>
 #include <QTest>
@@ -409,14 +407,6 @@ void tst_OptionsSound::sayWhileQuiet()
         "[Options]\nQuietDays=Mon,Tue,Wed,Thu,Fri,Sat,Sun\nQuietUntil="
             + until.toOffsetFromUtc(until.offsetFromUtc()).toString(Qt::ISODate).toUtf8() + "\n"));
 
-    auto expectedAt = [](QTime t) {
-        const QString text = app::FormatClockTime(app::TimeOfDayText(t)).text;
-        QStringList clips;
-        for (const speech::ClipStep &step : speech::ClipsFor(
-                 u"Ja", { text.mid(3, 2), text.mid(6, 1), text.mid(7, 1), text.left(2) }))
-            clips.append(step.name);
-        return clips;
-    };
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
     auto say = [&](int waitMs) {
@@ -424,19 +414,14 @@ void tst_OptionsSound::sayWhileQuiet()
         if (!rec.start())
             return std::make_pair(QStringList{ rec.error() }, QTime());
         const QTime before = QTime::currentTime();
-        QProcess p;
-        p.setWorkingDirectory(m_dir->path());
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TAVI_BINARY), { u"--say"_s });
-        if (!p.waitForFinished(15000) || p.exitCode() != 0)
-            p.kill();
+        saytest::runSay(m_dir->path(), 15000, env);
         QTest::qWait(waitMs);
         return std::make_pair(clipsHeard(rec, voice), before);
     };
 
     auto [alone, before] = say(300);
-    QVERIFY2(alone == expectedAt(before) || alone == expectedAt(QTime::currentTime()),
-        qPrintable(alone.join(u' ')));
+    QVERIFY2(
+        saytest::heardJaBetween(alone, before, QTime::currentTime()), qPrintable(alone.join(u' ')));
 
     QProcess clock;
     clock.setWorkingDirectory(m_dir->path());
@@ -444,18 +429,11 @@ void tst_OptionsSound::sayWhileQuiet()
     clock.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     clock.start(QStringLiteral(TAVI_BINARY), {});
     QVERIFY(clock.waitForStarted(5000));
-    const QString name = app::sayAddress(m_dir->path(), false).socket;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            QLocalSocket probe;
-            probe.connectToServer(name);
-            return probe.waitForConnected(100);
-        }(),
-        10000);
+    QTRY_VERIFY_WITH_TIMEOUT(saytest::clockListens(m_dir->path()), 10000);
     auto [asked, askedAt] = say(1500);
     clock.terminate();
     clock.waitForFinished(5000);
-    QVERIFY2(asked == expectedAt(askedAt) || asked == expectedAt(QTime::currentTime()),
+    QVERIFY2(saytest::heardJaBetween(asked, askedAt, QTime::currentTime()),
         qPrintable(asked.join(u' ')));
 }
 

@@ -3,12 +3,10 @@
 // Enter speaks through the private sound server, and the program itself runs there and answers
 // "tavi --say".
 #include "FakeMessageBoxes.h"
-#include "MonitorRecorder.h"
+#include "SayTest.h"
 #include "SoundTest.h"
 #include "ToneVoice.h"
 #include "app/Clock.h"
-#include "app/ClockTime.h"
-#include "app/SayChannel.h"
 #include "app/frmTAVI.h"
 #include "speech/PulseOutput.h"
 #include "speech/grammars/Grammar.h"
@@ -18,7 +16,6 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
-#include <QLocalSocket>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProcess>
@@ -50,8 +47,6 @@ private:
     QRect drawnOnBackground();
     // Where a new screenshot shows the popup exactly as it draws itself; empty when nowhere.
     QRect shownOnScreen(QWidget *popup);
-    QStringList expectedAt(QTime t) const;
-    bool matchesNow(const QStringList &heard, QTime before, QTime after) const;
     QStringList record(const std::function<void()> &during, int waitMs);
 
     QTemporaryDir m_dir;
@@ -210,32 +205,9 @@ void tst_WaylandSound::menusOpen()
     w.mnuSetting->close();
 }
 
-QStringList tst_WaylandSound::expectedAt(QTime t) const
-{
-    const QString s = app::FormatClockTime(app::TimeOfDayText(t)).text;
-    QStringList clips;
-    for (const speech::ClipStep &step :
-        speech::ClipsFor(u"Ja", { s.mid(3, 2), s.mid(6, 1), s.mid(7, 1), s.left(2) }))
-        clips.append(step.name);
-    return clips;
-}
-
-bool tst_WaylandSound::matchesNow(const QStringList &heard, QTime before, QTime after) const
-{
-    // The minute may turn while the clock speaks: either side of it is right.
-    return heard == expectedAt(before) || heard == expectedAt(after);
-}
-
 QStringList tst_WaylandSound::record(const std::function<void()> &during, int waitMs)
 {
-    MonitorRecorder recorder;
-    if (!recorder.start()) {
-        qWarning() << recorder.error();
-        return { u"recording failed"_s };
-    }
-    during();
-    QTest::qWait(waitMs); // the clips themselves take this long to be heard
-    QStringList heard = MonitorRecorder::clipSequence(recorder.stop(), *m_voice);
+    QStringList heard = saytest::recordClips(*m_voice, during, waitMs);
     // A dropout on a loaded machine cuts one tone in two; the Ja grammar never plays a clip
     // twice in a row, so a repeat is one clip. Gaps are the clip player's tests' business,
     // which clips were heard is this one's.
@@ -265,7 +237,8 @@ void tst_WaylandSound::enterSpeaks()
             QTest::keyClick(w.windowHandle(), Qt::Key_Return);
         },
         300);
-    QVERIFY2(matchesNow(heard, before, QTime::currentTime()), qPrintable(heard.join(u' ')));
+    QVERIFY2(
+        saytest::heardJaBetween(heard, before, QTime::currentTime()), qPrintable(heard.join(u' ')));
 }
 
 void tst_WaylandSound::theProgramAnswersSay()
@@ -274,14 +247,7 @@ void tst_WaylandSound::theProgramAnswersSay()
     clock.setWorkingDirectory(m_dir.path());
     clock.start(QStringLiteral(TAVI_BINARY), {});
     QVERIFY(clock.waitForStarted(5000));
-    const QString name = app::sayAddress(m_dir.path(), false).socket;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        [&] {
-            QLocalSocket probe;
-            probe.connectToServer(name);
-            return probe.waitForConnected(100);
-        }(),
-        10000);
+    QTRY_VERIFY_WITH_TIMEOUT(saytest::clockListens(m_dir.path()), 10000);
 
     // The program's own window on the compositor: the same size as the window tested in-process.
     QRect window;
@@ -292,13 +258,7 @@ void tst_WaylandSound::theProgramAnswersSay()
     const QStringList heard = record(
         [&] {
             before = QTime::currentTime();
-            QProcess say;
-            say.setWorkingDirectory(m_dir.path());
-            say.start(QStringLiteral(TAVI_BINARY), { u"--say"_s });
-            if (say.waitForFinished(10000))
-                exitCode = say.exitCode();
-            else
-                say.kill();
+            exitCode = saytest::runSay(m_dir.path(), 10000);
         },
         1500);
     const QTime after = QTime::currentTime();
@@ -307,7 +267,7 @@ void tst_WaylandSound::theProgramAnswersSay()
     QVERIFY(clock.waitForFinished(5000));
     const QByteArray errors = clock.readAllStandardError();
     QCOMPARE(exitCode, 0);
-    QVERIFY2(matchesNow(heard, before, after), qPrintable(heard.join(u' ')));
+    QVERIFY2(saytest::heardJaBetween(heard, before, after), qPrintable(heard.join(u' ')));
     QVERIFY2(!errors.contains("wayland"), errors.constData());
 
     // With no clock running, "tavi --say" speaks by itself, with no window.
@@ -315,17 +275,12 @@ void tst_WaylandSound::theProgramAnswersSay()
     const QStringList alone = record(
         [&] {
             before = QTime::currentTime();
-            QProcess say;
-            say.setWorkingDirectory(m_dir.path());
-            say.start(QStringLiteral(TAVI_BINARY), { u"--say"_s });
-            if (say.waitForFinished(15000))
-                exitCode = say.exitCode();
-            else
-                say.kill();
+            exitCode = saytest::runSay(m_dir.path(), 15000);
         },
         300);
     QCOMPARE(exitCode, 0);
-    QVERIFY2(matchesNow(alone, before, QTime::currentTime()), qPrintable(alone.join(u' ')));
+    QVERIFY2(
+        saytest::heardJaBetween(alone, before, QTime::currentTime()), qPrintable(alone.join(u' ')));
 }
 
 QTEST_MAIN(tst_WaylandSound)
