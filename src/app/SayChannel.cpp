@@ -2,6 +2,7 @@
 // (SO_PEERCRED), the start-up check for a clock already listening. The platform's own part.
 #include "app/SayChannel.h"
 
+#include "app/Descriptor.h"
 #include "app/MessageBoxes.h"
 
 #include <QCryptographicHash>
@@ -50,27 +51,6 @@ qint64 peerUid(qintptr fd)
         return -1;
     return cred.uid;
 }
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 bool socketAddress(const QByteArray &path, sockaddr_un &address)
 {

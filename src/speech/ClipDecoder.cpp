@@ -3,6 +3,7 @@
 // channels are mapped to the stream's.
 #include "speech/ClipDecoder.h"
 
+#include "app/Descriptor.h"
 #include "speech/ClipPath.h"
 
 #include <QFile>
@@ -38,26 +39,6 @@ constexpr int MaxChunks = 256;
 constexpr int MinStreamRate = 8000;
 constexpr int MaxStreamRate = 384000;
 constexpr int MaxStreamChannels = 8;
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 struct SndfileCloser
 {
@@ -381,7 +362,8 @@ DecodeResult decodeClip(const QString &path, const StreamFormat &format)
     // Opened without blocking, so that a FIFO or a device put in a clip's place cannot hold
     // the caller; what it is, is asked of the descriptor itself.
     const QByteArray name = QFile::encodeName(file);
-    const Descriptor fd(::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const app::Descriptor fd(
+        ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) {
         const int error = errno;
         return refused(
