@@ -1,6 +1,7 @@
 // The clip decoder's conversion into the stream's format: channels mapped as a listener expects,
 // values a speaker cannot take made safe, any rate converted to the stream's, stream formats it
 // cannot make refused, and decoding from several threads at once.
+#include "ClipFile.h"
 #include "speech/ClipDecoder.h"
 
 #include <QDir>
@@ -34,26 +35,6 @@ std::vector<float> tone(int channels, int rate, double seconds, unsigned mask)
             samples[i * size_t(channels) + size_t(c)] = (mask >> c) & 1 ? v : 0.0f;
     }
     return samples;
-}
-
-bool writeClip(const QString &path, int format, int channels, int rate,
-    const std::vector<float> &samples, const std::vector<int> &map = {})
-{
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!f)
-        return false;
-    if (!map.empty())
-        sf_command(f, SFC_SET_CHANNEL_MAP_INFO, const_cast<int *>(map.data()),
-            int(map.size() * sizeof(int)));
-    // Float data is written as it is, beyond full scale and not-a-number included.
-    sf_command(f, SFC_SET_CLIPPING, nullptr, SF_FALSE);
-    const sf_count_t frames = sf_count_t(samples.size()) / channels;
-    const bool ok = sf_writef_float(f, samples.data(), frames) == frames;
-    return sf_close(f) == 0 && ok;
 }
 
 // RMS of one channel of the decoded clip.
@@ -142,7 +123,7 @@ void tst_ClipDecoder::channels()
     QFETCH(std::vector<double>, levels);
 
     const int format = (clipChannels > 2 ? SF_FORMAT_WAVEX : SF_FORMAT_WAV) | SF_FORMAT_FLOAT;
-    QVERIFY(writeClip(
+    QVERIFY(writeFloatClip(
         u"clip.wav"_s, format, clipChannels, 48000, tone(clipChannels, 48000, 0.25, toneIn), map));
     const speech::DecodeResult r
         = speech::decodeClip(u"clip.wav"_s, speech::StreamFormat{ 48000, streamChannels });
@@ -168,7 +149,7 @@ void tst_ClipDecoder::unsafeValuesMadeSafe()
     samples[40] = 1e30f;
     for (size_t i = 100; i < 200; ++i)
         samples[i] = 8.0f;
-    QVERIFY(writeClip(u"wild.wav"_s, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 22050, samples));
+    QVERIFY(writeFloatClip(u"wild.wav"_s, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 1, 22050, samples));
     const speech::DecodeResult r = speech::decodeClip(u"wild.wav"_s, {});
     QVERIFY2(r.whole(), qPrintable(r.problem));
     for (const float v : r.clip.samples) {
@@ -206,7 +187,7 @@ void tst_ClipDecoder::streamFormats()
     QFETCH(int, rate);
     QFETCH(int, channels);
     QFETCH(QString, problem);
-    QVERIFY(writeClip(
+    QVERIFY(writeFloatClip(
         u"clip.wav"_s, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 22050, tone(1, 22050, 0.5, 1)));
     const speech::DecodeResult r
         = speech::decodeClip(u"clip.wav"_s, speech::StreamFormat{ rate, channels });
@@ -229,7 +210,7 @@ void tst_ClipDecoder::manyThreadsAtOnce()
 {
     // The sound thread decodes while the window's thread checks clips; both may meet files
     // that fail to open, whose reason libsndfile keeps in one place.
-    QVERIFY(writeClip(
+    QVERIFY(writeFloatClip(
         u"good.wav"_s, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 1, 11025, tone(1, 11025, 0.4, 1)));
     QFile text(u"text.wav"_s);
     QVERIFY(text.open(QIODevice::WriteOnly));

@@ -1,6 +1,7 @@
 // Real clip formats, written here with libsndfile, in a voice folder: the voice checker's verdict
 // on each is what the clock's decoder makes of it, and the decoder gives the clip's whole length
 // in the stream's format.
+#include "ClipFile.h"
 #include "VoicegenSupport.h"
 
 #include "speech/ClipDecoder.h"
@@ -31,19 +32,6 @@ struct Written
 // channel alone, so that a mix that drops it is heard as silence.
 bool writeClip(const QString &path, int format, int channels, int rate, double seconds)
 {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
-    if (!f)
-        return false;
-    if (channels == 6) {
-        int map[6]
-            = { SF_CHANNEL_MAP_FRONT_LEFT, SF_CHANNEL_MAP_FRONT_RIGHT, SF_CHANNEL_MAP_FRONT_CENTER,
-                  SF_CHANNEL_MAP_LFE, SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT };
-        sf_command(f, SFC_SET_CHANNEL_MAP_INFO, map, sizeof map);
-    }
     const qint64 frames = qint64(std::llround(seconds * rate));
     std::vector<float> samples(size_t(frames) * size_t(channels));
     for (qint64 i = 0; i < frames; ++i) {
@@ -51,8 +39,11 @@ bool writeClip(const QString &path, int format, int channels, int rate, double s
         for (int c = 0; c < channels; ++c)
             samples[size_t(i) * size_t(channels) + size_t(c)] = channels == 6 && c != 2 ? 0 : v;
     }
-    const bool written = sf_writef_float(f, samples.data(), frames) == frames;
-    return sf_close(f) == 0 && written;
+    std::vector<int> map;
+    if (channels == 6)
+        map = { SF_CHANNEL_MAP_FRONT_LEFT, SF_CHANNEL_MAP_FRONT_RIGHT, SF_CHANNEL_MAP_FRONT_CENTER,
+            SF_CHANNEL_MAP_LFE, SF_CHANNEL_MAP_REAR_LEFT, SF_CHANNEL_MAP_REAR_RIGHT };
+    return writeFloatClip(path, format, channels, rate, samples, map);
 }
 
 Written readBack(const QString &path)
