@@ -19,13 +19,48 @@ namespace app {
 
 namespace {
 
+// A widget pressed through the Press action, or Space, while pressable() says it can be.
+class PressableInterface : public QAccessibleWidget
+{
+public:
+    QStringList actionNames() const override
+    {
+        if (!pressable())
+            return QAccessibleWidget::actionNames();
+        return QStringList{ pressAction() } + QAccessibleWidget::actionNames();
+    }
+
+    void doAction(const QString &action) override
+    {
+        if (action == pressAction() && pressable())
+            press();
+        else
+            QAccessibleWidget::doAction(action);
+    }
+
+    QStringList keyBindingsForAction(const QString &action) const override
+    {
+        if (action == pressAction())
+            return { u"Space"_s };
+        return QAccessibleWidget::keyBindingsForAction(action);
+    }
+
+protected:
+    PressableInterface(QWidget *widget, QAccessible::Role role)
+        : QAccessibleWidget(widget, role)
+    {
+    }
+    virtual bool pressable() const { return true; }
+    virtual void press() = 0;
+};
+
 // A label with a Click action, once made activatable, is a button to a screen reader and is
 // pressed through its action; until then it is plain text.
-class ActingLabelInterface final : public QAccessibleWidget
+class ActingLabelInterface final : public PressableInterface
 {
 public:
     explicit ActingLabelInterface(ClickableLabel *label)
-        : QAccessibleWidget(label, QAccessible::StaticText)
+        : PressableInterface(label, QAccessible::StaticText)
     {
     }
 
@@ -41,38 +76,18 @@ public:
         return QAccessibleWidget::text(t);
     }
 
-    QStringList actionNames() const override
-    {
-        if (!label()->isActivatable())
-            return QAccessibleWidget::actionNames();
-        return QStringList{ pressAction() } + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString &action) override
-    {
-        if (action == pressAction() && label()->isActivatable())
-            label()->click();
-        else
-            QAccessibleWidget::doAction(action);
-    }
-
-    QStringList keyBindingsForAction(const QString &action) const override
-    {
-        if (action == pressAction())
-            return { u"Space"_s };
-        return QAccessibleWidget::keyBindingsForAction(action);
-    }
-
 private:
+    bool pressable() const override { return label()->isActivatable(); }
+    void press() override { label()->click(); }
     ClickableLabel *label() const { return static_cast<ClickableLabel *>(widget()); }
 };
 
 // The face: a picture whose name gives the time it shows, pressed like a click.
-class FaceInterface final : public QAccessibleWidget
+class FaceInterface final : public PressableInterface
 {
 public:
     explicit FaceInterface(display::AnalogFace *face)
-        : QAccessibleWidget(face, QAccessible::Graphic)
+        : PressableInterface(face, QAccessible::Graphic)
     {
     }
 
@@ -83,27 +98,8 @@ public:
         return QAccessibleWidget::text(t);
     }
 
-    QStringList actionNames() const override
-    {
-        return QStringList{ pressAction() } + QAccessibleWidget::actionNames();
-    }
-
-    void doAction(const QString &action) override
-    {
-        if (action == pressAction())
-            emit face()->clicked();
-        else
-            QAccessibleWidget::doAction(action);
-    }
-
-    QStringList keyBindingsForAction(const QString &action) const override
-    {
-        if (action == pressAction())
-            return { u"Space"_s };
-        return QAccessibleWidget::keyBindingsForAction(action);
-    }
-
 private:
+    void press() override { emit face()->clicked(); }
     display::AnalogFace *face() const { return static_cast<display::AnalogFace *>(widget()); }
 };
 
