@@ -230,6 +230,7 @@ void frmTAVI::buildWindow()
     tmrAlarmInt->setInterval(1000);
     tmrTest = new QTimer(this);
     tmrTest->setObjectName(u"tmrTest"_s);
+    tmrTest->setTimerType(Qt::PreciseTimer); // a coarse one fires up to 5 % early
     tmrTest->setInterval(1);
 
     // The Time button is the window's default button: Enter presses it wherever the focus is.

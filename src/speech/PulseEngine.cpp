@@ -29,6 +29,10 @@ constexpr std::array<float, 2048> Silence{};
 // (PipeWire's PulseAudio service with a null sink): a frame it has taken plays up to one such
 // step later. Steps longer than this are gaps between timing updates, not cycles.
 constexpr int64_t LongestStepFrames = PulseEngine::Format.rate / 10;
+// On such a server the moment a step is taken is known only to within the time between two
+// timing updates; measured at its monitor, clips counted heard at the step ended up to 1.5 ms
+// later. A clip is counted heard this much after that, so that PlayWav never returns early.
+constexpr int64_t StepMarginFrames = PulseEngine::Format.rate * 3 / 1000;
 // Checking whether a clip has been heard again sooner than this would only spin.
 constexpr int64_t LeastCheckUs = 2000;
 
@@ -591,7 +595,7 @@ void PulseEngine::timingUpdated()
                 ? m_readStep
                 : std::min(
                     PadFrames, int64_t(info->configured_sink_usec) * Format.rate / 1'000'000);
-            heardFrame = std::min(heardFrame, read - step);
+            heardFrame = std::min(heardFrame, read - step - StepMarginFrames);
         }
     }
     while (!m_written.empty() && m_written.front().endFrame <= heardFrame) {

@@ -146,14 +146,14 @@ void tst_SweepsSound::pacedSweepStoppedAfterTheStepInProgress()
         expected << enMinuteClips(m);
     }
     QCOMPARE(MonitorRecorder::clipSequence(segments, *m_voice), expected);
-    // Steps are heard apart: the timer's 300 ms run from the end of one step, less what the
-    // sound server still held of it when the step returned.
+    // Steps are heard apart: the timer's 300 ms run from the moment the last clip of one step
+    // has been heard.
     for (qsizetype i = 1; i < firstOfStep.size(); ++i) {
         const MonitorRecorder::Segment &last = segments[firstOfStep[i] - 1];
         const MonitorRecorder::Segment &next = segments[firstOfStep[i]];
         const double gap = next.startMs - last.endMs();
         qInfo("gap before step %lld: %.0f ms", qlonglong(i), gap);
-        QVERIFY2(gap > 150, qPrintable(u"step %1 followed after %2 ms"_s.arg(i).arg(gap)));
+        QVERIFY2(gap >= 300, qPrintable(u"step %1 followed after %2 ms"_s.arg(i).arg(gap)));
     }
 }
 
