@@ -303,7 +303,7 @@ public:
 
     FloorStream()
     {
-        const pa_sample_spec spec{ PA_SAMPLE_FLOAT32NE, 48000, 2 };
+        const pa_sample_spec sampleFormat{ PA_SAMPLE_FLOAT32NE, 48000, 2 };
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
         attr.tlength = uint32_t(48 * 40 * 8);
@@ -312,7 +312,7 @@ public:
         attr.fragsize = uint32_t(-1);
         int error = 0;
         m_stream = pa_simple_new(nullptr, "tavi bench floor", PA_STREAM_PLAYBACK, nullptr, "floor",
-            &spec, nullptr, &attr, &error);
+            &sampleFormat, nullptr, &attr, &error);
         m_tone.resize(48 * 100 * 2);
         for (size_t i = 0; i < m_tone.size() / 2; ++i)
             m_tone[2 * i] = m_tone[2 * i + 1]

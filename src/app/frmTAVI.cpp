@@ -419,10 +419,7 @@ void frmTAVI::Timer2_Timer()
     LastSecond = second;
 
     const QString t = FormatClockTime(app::TimeOfDayText(now));
-    if (lblAMPM->text() != QStringView(t).left(2)) {
-        lblAMPM->setText(t.left(2));
-        lblAMPM->adjustSize(); // sizes itself to its text
-    }
+    showAmPm(t);
     if (!lblTime->isHidden())
         lblTime->setText(t.right(8));
     else
@@ -433,6 +430,14 @@ void frmTAVI::Timer2_Timer()
     if (t.endsWith(u'0') && t.mid(3, 5) == u"12:00")
         ShowDateCaption();
     prepareForNextSecond();
+}
+
+void frmTAVI::showAmPm(const QString &timeString)
+{
+    if (lblAMPM->text() != QStringView(timeString).left(2)) {
+        lblAMPM->setText(timeString.left(2));
+        lblAMPM->adjustSize(); // sizes itself to its text
+    }
 }
 
 void frmTAVI::prepareForNextSecond()

@@ -270,6 +270,8 @@ private:
     void Form_Load();
     void placeTick(int msecOfSecond);
     void prepareForNextSecond();
+    // The AM/PM label from a time string, resized only when it changes.
+    void showAmPm(const QString &timeString);
     // Each subsystem connects its controls' signals to its handlers.
     void setupDisplay();
     void setupSpeech();

@@ -329,10 +329,7 @@ void frmTAVI::setupAccessibility()
             return;
         // AM/PM too: before the first tick it still holds its design caption.
         const QString t = app::FormatClockTime(currentTimeText()).text;
-        if (lblAMPM->text() != QStringView(t).left(2)) {
-            lblAMPM->setText(t.left(2));
-            lblAMPM->adjustSize();
-        }
+        showAmPm(t);
         lblTime->setText(t.right(8));
     });
     new OnShown(Picture1, [this] {

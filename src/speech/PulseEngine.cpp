@@ -376,15 +376,15 @@ void PulseEngine::contextStateChanged()
 
 void PulseEngine::openStream()
 {
-    const pa_sample_spec spec{ PA_SAMPLE_FLOAT32NE, uint32_t(Format.rate),
+    const pa_sample_spec sampleFormat{ PA_SAMPLE_FLOAT32NE, uint32_t(Format.rate),
         uint8_t(Format.channels) };
     pa_channel_map map;
     pa_channel_map_init_stereo(&map);
     const QString name
         = m_queue.empty() ? QStringLiteral("Time announcement") : m_queue.front().mediaName;
     pa_proplist *props = streamProperties(name);
-    m_stream
-        = pa_stream_new_with_proplist(m_context, name.toUtf8().constData(), &spec, &map, props);
+    m_stream = pa_stream_new_with_proplist(
+        m_context, name.toUtf8().constData(), &sampleFormat, &map, props);
     pa_proplist_free(props);
     if (!m_stream) {
         giveUpAll();
@@ -421,7 +421,7 @@ void PulseEngine::openStream()
         this);
     pa_buffer_attr attr;
     attr.maxlength = uint32_t(-1);
-    attr.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(TargetLatencyMs) * 1000, &spec));
+    attr.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(TargetLatencyMs) * 1000, &sampleFormat));
     attr.prebuf = uint32_t(FrameBytes);
     attr.minreq = uint32_t(-1);
     attr.fragsize = uint32_t(-1);
