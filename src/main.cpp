@@ -8,7 +8,6 @@
 #include "app/TrayIcon.h"
 #include "app/frmTAVI.h"
 #include "options/ClockOptions.h"
-#include "speech/ClipPath.h"
 #include "speech/PulseOutput.h"
 
 #include <QApplication>
@@ -31,7 +30,7 @@ public:
 };
 
 // "tavi --say" speaking by itself: counts what it played, so that a voice that cannot
-// speak ends in a failure status, and finds a clip missing before it asks the engine.
+// speak ends in a failure status.
 class CountingOutput final : public SoundOutput
 {
 public:
@@ -44,15 +43,7 @@ public:
         ++played;
         m_inner.play(path);
     }
-    bool check(const QString &path, QString *why) override
-    {
-        if (speech::resolveClipPath(path).isEmpty()) {
-            if (why)
-                *why = QStringLiteral("no such file");
-            return false;
-        }
-        return m_inner.check(path, why);
-    }
+    bool check(const QString &path, QString *why) override { return m_inner.check(path, why); }
     void prepare() override { m_inner.prepare(); }
     void finish() override { m_inner.finish(); }
     void setVolume(double level) override { m_inner.setVolume(level); }
