@@ -5,6 +5,7 @@
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
 #include "ScratchDir.h"
+#include "SkipOrFail.h"
 #include "app/ClickableLabel.h"
 #include "app/Fonts.h"
 #include "app/frmTAVI.h"
@@ -158,11 +159,8 @@ void tst_Look::facesResolveToTheirFamily()
     QFETCH(bool, bold);
     QFETCH(bool, italic);
     QFETCH(QString, style);
-    if (!QFontDatabase::families().contains(family)) {
-        if (qEnvironmentVariable("CI") == u"true")
-            QFAIL(qPrintable(family + u" is not installed: scripts/deps installs it"_s));
-        QSKIP(qPrintable(family + u" is not installed (scripts/deps installs it)"_s));
-    }
+    if (!QFontDatabase::families().contains(family))
+        TAVI_SKIP_OR_FAIL(qPrintable(family + u" is not installed (scripts/deps installs it)"_s));
     const QFontInfo got(font);
     QCOMPARE(got.family(), family);
     QCOMPARE(got.bold(), bold);

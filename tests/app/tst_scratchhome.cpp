@@ -1,6 +1,7 @@
 // Tests write only inside their own scratch folders: under CTest every place Qt or the clock
 // writes to by itself (home, configuration such as QtProject.conf, data, cache, the runtime
 // folder that holds the --say socket) lies in the test's scratch home in the build tree.
+#include "SkipOrFail.h"
 #include "app/SayChannel.h"
 
 #include <QDir>
@@ -38,11 +39,9 @@ bool inside(const QString &path, const QString &folder)
 void tst_ScratchHome::initTestCase()
 {
     m_home = qEnvironmentVariable("TAVI_TEST_HOME");
-    if (m_home.isEmpty()) {
-        if (qEnvironmentVariable("CI") == u"true")
-            QFAIL("TAVI_TEST_HOME is not set: the test was not started by CTest");
-        QSKIP("run through CTest, which gives each test its scratch home");
-    }
+    if (m_home.isEmpty())
+        TAVI_SKIP_OR_FAIL("TAVI_TEST_HOME is not set: run through CTest, which gives each test "
+                          "its scratch home");
     QVERIFY(QDir(m_home).exists());
 }
 

@@ -3,6 +3,8 @@
 // to show that it was left as it was.
 #pragma once
 
+#include "SkipOrFail.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QString>
@@ -17,15 +19,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-// A test that cannot get what it needs skips; under CI=true the machine is meant to allow it
-// all, so there it fails.
-#define TAVI_SKIP_OR_FAIL(reason)                                                                  \
-    do {                                                                                           \
-        if (qEnvironmentVariable("CI") == QLatin1StringView("true"))                               \
-            QFAIL(reason);                                                                         \
-        QSKIP(reason);                                                                             \
-    } while (false)
 
 namespace oddfiles {
 

@@ -2,6 +2,8 @@
 // is not there, and fail under CI=true, where it must be.
 #pragma once
 
+#include "SkipOrFail.h"
+
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -31,20 +33,12 @@ inline QString serverProblem()
     return {};
 }
 
-inline bool underCi()
-{
-    return qgetenv("CI") == "true";
-}
-
 } // namespace soundtest
 
 // Skips the calling test function when the sound server is not there; fails it under CI.
 #define TAVI_REQUIRE_SOUND_SERVER()                                                                \
     do {                                                                                           \
         const QString tavi_problem_ = soundtest::serverProblem();                                  \
-        if (!tavi_problem_.isEmpty()) {                                                            \
-            if (soundtest::underCi())                                                              \
-                QFAIL(qPrintable(tavi_problem_));                                                  \
-            QSKIP(qPrintable(tavi_problem_));                                                      \
-        }                                                                                          \
+        if (!tavi_problem_.isEmpty())                                                              \
+            TAVI_SKIP_OR_FAIL(qPrintable(tavi_problem_));                                          \
     } while (false)

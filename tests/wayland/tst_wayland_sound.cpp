@@ -60,11 +60,8 @@ private:
 
 void tst_WaylandSound::initTestCase()
 {
-    if (QGuiApplication::platformName() != u"wayland") {
-        if (soundtest::underCi())
-            QFAIL("not a Wayland client: run through under-weston");
-        QSKIP("not a Wayland client: run through under-weston");
-    }
+    if (QGuiApplication::platformName() != u"wayland")
+        TAVI_SKIP_OR_FAIL("not a Wayland client: run through under-weston");
     TAVI_REQUIRE_SOUND_SERVER();
     if (QDate::currentDate().toString(u"MM/dd"_s) == u"01/23")
         QSKIP("the birthday greeting waits for a click on 23 January");
