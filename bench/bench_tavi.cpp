@@ -476,6 +476,11 @@ int main(int argc, char *argv[])
     const int idleSeconds = envInt("BENCH_IDLE_SECONDS", 60);
     const int rounds = envInt("BENCH_ROUNDS", 5);
     const int startRuns = envInt("BENCH_STARTUP_RUNS", 7);
+    // BENCH_ONLY: a comma-separated choice of "startup", "idle" and "speak"; empty: all three.
+    const QStringList only
+        = QString::fromLocal8Bit(qgetenv("BENCH_ONLY")).split(u',', Qt::SkipEmptyParts);
+    const auto runs
+        = [&only](const QString &part) { return only.isEmpty() || only.contains(part); };
 
     Figure startUp{ "start-up: exec to first painted window", "ms", "< 300 ms", {} };
     Figure memory{ "resident memory 1 s after start-up (VmRSS)", "MB", "< 60 MB", {} };
@@ -494,21 +499,27 @@ int main(int argc, char *argv[])
     Figure speaking{ "processor time during an announcement", "%", "< 2 %", {} };
     Figure speakingTime{ "processor time per announcement", "ms", "< 10 ms", {} };
 
-    std::fprintf(stderr, "bench_tavi: start-up, %d runs\n", startRuns);
-    if (!measureStartUp(binary, startRuns, startUp, memory))
-        return 1;
-    std::fprintf(stderr, "bench_tavi: idle, %d s\n", idleSeconds);
+    if (runs(u"startup"_s)) {
+        std::fprintf(stderr, "bench_tavi: start-up, %d runs\n", startRuns);
+        if (!measureStartUp(binary, startRuns, startUp, memory))
+            return 1;
+    }
     std::vector<IdleClock> idle{ { "Digital", false, &digitalCpu, &digitalWake },
         { "Analog", false, &analogCpu, &analogWake },
         { "Digital", true, &digitalCpuOff, &digitalWakeOff },
         { "Analog", true, &analogCpuOff, &analogWakeOff } };
-    if (!measureIdle(binary, idleSeconds, idle))
-        return 1;
-    std::fprintf(stderr, "bench_tavi: %d interval announcements, one a minute\n", rounds);
+    if (runs(u"idle"_s)) {
+        std::fprintf(stderr, "bench_tavi: idle, %d s\n", idleSeconds);
+        if (!measureIdle(binary, idleSeconds, idle))
+            return 1;
+    }
     int heard = 0, twice = 0;
-    if (!measureAnnouncements(
-            binary, rounds, onset, floor, gap, speaking, speakingTime, heard, twice))
-        return 1;
+    if (runs(u"speak"_s)) {
+        std::fprintf(stderr, "bench_tavi: %d interval announcements, one a minute\n", rounds);
+        if (!measureAnnouncements(
+                binary, rounds, onset, floor, gap, speaking, speakingTime, heard, twice))
+            return 1;
+    }
 
     std::printf("\nThe clock program (%s) with the private sound server; %d ms tone clips\n\n",
         qPrintable(binary), ClipMs);
@@ -525,5 +536,5 @@ int main(int argc, char *argv[])
         "one core\nannouncements heard as expected: %d of %d (%d of them made again at second "
         "01)\n",
         idleSeconds, idle[0].wholeCpu, idle[1].wholeCpu, heard, rounds, twice);
-    return heard > 0 ? 0 : 1;
+    return heard > 0 || !runs(u"speak"_s) ? 0 : 1;
 }
