@@ -177,17 +177,26 @@ bool PrivateServer::startPart(Part part)
 bool PrivateServer::start()
 {
     if (m_kind == Kind::PipeWire) {
-        if (m_busPid == 0) {
-            QProcess bus;
-            bus.setProcessEnvironment(m_env);
-            bus.start(u"dbus-daemon"_s,
-                { u"--session"_s, u"--fork"_s, u"--print-pid"_s,
+        // Not forked off as a daemon: a child of this process, in its process group, goes
+        // with it when a launcher or CTest stops the test.
+        if (!m_bus || m_bus->state() == QProcess::NotRunning) {
+            m_bus = std::make_unique<QProcess>();
+            m_bus->setProcessEnvironment(m_env);
+            m_bus->setStandardOutputFile(QProcess::nullDevice());
+            m_bus->setStandardErrorFile(
+                m_runtime.filePath(u"dbus-daemon.log"_s), QIODevice::Append);
+            m_bus->start(u"dbus-daemon"_s,
+                { u"--session"_s, u"--nofork"_s,
                     u"--address="_s + m_env.value(u"DBUS_SESSION_BUS_ADDRESS"_s) });
-            if (!bus.waitForFinished(5000) || bus.exitCode() != 0) {
+            QElapsedTimer waited;
+            waited.start();
+            while (m_bus->waitForStarted(5000) && !QFile::exists(m_runtime.filePath(u"bus"_s))
+                && m_bus->state() == QProcess::Running && waited.elapsed() < 5000)
+                QThread::msleep(20);
+            if (!QFile::exists(m_runtime.filePath(u"bus"_s))) {
                 m_problem = u"the session bus did not start"_s;
                 return false;
             }
-            m_busPid = bus.readAllStandardOutput().trimmed().toLongLong();
         }
         if (!startPart(Part::Daemon)) {
             m_problem = u"pipewire did not start"_s;
@@ -259,9 +268,12 @@ void PrivateServer::killAll()
 {
     for (const Part part : { Part::Pulse, Part::SessionManager, Part::Daemon })
         kill(part);
-    if (m_busPid > 0)
-        ::kill(pid_t(m_busPid), SIGTERM);
-    m_busPid = 0;
+    if (m_bus && m_bus->state() != QProcess::NotRunning) {
+        m_bus->terminate();
+        if (!m_bus->waitForFinished(3000))
+            m_bus->kill();
+    }
+    m_bus.reset();
 }
 
 void PrivateServer::freeze(Part part)

@@ -61,6 +61,6 @@ private:
     QTemporaryDir m_runtime;
     QProcessEnvironment m_env;
     std::map<Part, std::unique_ptr<QProcess>> m_processes;
-    qint64 m_busPid = 0;
+    std::unique_ptr<QProcess> m_bus;
     QString m_problem;
 };
