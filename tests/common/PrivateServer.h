@@ -1,7 +1,8 @@
 // A sound server of a test's own, which it may kill, freeze and start again without harming
 // any other test: a PulseAudio daemon, or a PipeWire (daemon, session manager and PulseAudio
 // service, with a session bus of its own), each with a null sink, in a runtime folder of its
-// own. Which one follows TAVI_TEST_SERVER ("pipewire", else PulseAudio), as scripts/test sets it.
+// own. Which one follows TAVI_TEST_SERVER ("pipewire", else PulseAudio), as
+// tests/with-sound-server sets it.
 #pragma once
 
 #include <QProcess>

@@ -1,4 +1,4 @@
-// For tests that need the private sound server that scripts/test starts: they skip where it
+// For tests that need the private sound server tests/with-sound-server starts: they skip where it
 // is not there, and fail under CI=true, where it must be.
 #pragma once
 
@@ -17,7 +17,7 @@ inline QString serverProblem()
 {
     using namespace Qt::StringLiterals;
     if (qEnvironmentVariableIsEmpty("TAVI_TEST_SINK"))
-        return u"no private sound server (TAVI_TEST_SINK is not set; run through scripts/test)"_s;
+        return u"no private sound server (TAVI_TEST_SINK is not set; run through ctest)"_s;
     for (const QString &tool : { u"parecord"_s, u"pactl"_s }) {
         if (QStandardPaths::findExecutable(tool).isEmpty())
             return tool + u" is missing"_s;
