@@ -74,6 +74,17 @@ bool haveDisplay()
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
+// An idle clock repaints a few hundred pixels a second. Sent as a shared-memory image, each
+// repaint of an area sent before first waits for a round trip to the X server (lest the
+// server read the image while it is being painted), which wakes two of the clock's threads
+// every second; so small an image costs less sent through the connection. A user's own
+// setting of the variable stays.
+void sendImagesThroughTheConnection()
+{
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -132,6 +143,7 @@ int main(int argc, char *argv[])
     // Speaking once shows no window, so it needs no display.
     if (say)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    sendImagesThroughTheConnection();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavi"));
     QApplication::setApplicationVersion(QStringLiteral(TAVI_VERSION));
