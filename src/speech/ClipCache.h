@@ -31,8 +31,8 @@ public:
     // there is no such file. Safe to call from any thread.
     static std::optional<Stamp> stampOf(const QString &path);
 
-    // About 45 s of the stream's format: the clips of several announcements and their chime.
-    static constexpr size_t DefaultLimitBytes = size_t(16) << 20;
+    // About 22 s of the stream's format: the clips of several announcements and their chime.
+    static constexpr size_t DefaultLimitBytes = size_t(8) << 20;
     static constexpr int64_t SettledNs = 1'000'000'000;
 
     explicit ClipCache(size_t limitBytes = DefaultLimitBytes);

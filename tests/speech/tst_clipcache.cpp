@@ -7,6 +7,8 @@
 
 #include "ToneVoice.h"
 
+#include "NoSoundServer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -191,14 +193,6 @@ void tst_ClipCache::outputChecksAChangedClipAfresh()
     QCOMPARE(why, u"missing"_s);
 }
 
-int main(int argc, char *argv[])
-{
-    // Never the real or the private sound server: nothing here is played.
-    qputenv("PULSE_SERVER", "unix:/nonexistent/tavi-no-server");
-    QCoreApplication app(argc, argv);
-    tst_ClipCache test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+TAVI_TEST_MAIN_WITHOUT_SOUND_SERVER(tst_ClipCache)
 
 #include "tst_clipcache.moc"
