@@ -44,7 +44,7 @@ public:
         m_inner.play(path);
     }
     bool check(const QString &path, QString *why) override { return m_inner.check(path, why); }
-    void prepare() override { m_inner.prepare(); }
+    void prepare(const QStringList &clips) override { m_inner.prepare(clips); }
     void finish() override { m_inner.finish(); }
     void setVolume(double level) override { m_inner.setVolume(level); }
     QList<Output> outputs() override { return m_inner.outputs(); }
