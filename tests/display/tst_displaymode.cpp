@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -39,6 +40,7 @@ private slots:
     void paintsInStackingOrder();
     void tickRepaintsTheTimeAloneOnce_data();
     void tickRepaintsTheTimeAloneOnce();
+    void faceOnScreenIsTheWholeFaceAfterTicks();
 
 private:
     std::unique_ptr<ScratchDir> m_dir;
@@ -361,6 +363,37 @@ void tst_DisplayMode::tickRepaintsTheTimeAloneOnce()
                            .arg(log.paints[0].area.y())
                            .arg(log.paints[0].area.width())
                            .arg(log.paints[0].area.height())));
+    }
+}
+
+void tst_DisplayMode::faceOnScreenIsTheWholeFaceAfterTicks()
+{
+    // A tick repaints only where the hands moved; what the window then shows must be the face
+    // as a whole paint of it draws it, at every hand position.
+    frmTAVI w(m_clock, m_sound, m_boxes);
+    w.mnuAnalog->trigger();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.Timer2_Timer();
+    paintWhatIsDue();
+    const QRect face(w.Picture1->mapTo(&w, QPoint(0, 0)), w.Picture1->size());
+    // Every second of a minute, then across a minute, an hour and noon.
+    QList<QTime> times;
+    for (int s = 0; s < 60; ++s)
+        times << QTime(9, 30, s);
+    times << QTime(9, 31, 0) << QTime(9, 59, 59) << QTime(10, 0, 0) << QTime(11, 59, 59)
+          << QTime(12, 0, 0) << QTime(12, 0, 1);
+    for (const QTime &t : times) {
+        m_clock.setTime(t);
+        w.Timer2_Timer();
+        paintWhatIsDue();
+        const QImage shown
+            = w.screen()
+                  ->grabWindow(w.winId(), face.x(), face.y(), face.width(), face.height())
+                  .toImage()
+                  .convertToFormat(QImage::Format_RGB32);
+        const QImage whole = w.Picture1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(shown == whole, qPrintable(t.toString()));
     }
 }
 
