@@ -105,10 +105,15 @@ QRect ClickableLabel::captionRect(int flags) const
             place.setBottom(place.bottom() - inset);
     }
     if (flags & (Qt::AlignVCenter | Qt::AlignBottom)) {
-        const int height = qCeil(
-            QFontMetricsF(font())
-                .boundingRect(place, (flags & ~Qt::AlignVertical_Mask) | Qt::AlignTop, text())
-                .height());
+        // One line is the font's height: laying the caption out to learn it would cost as
+        // much again as drawing it (the time, every second).
+        const QFontMetricsF metrics(font());
+        const bool oneLine = !(flags & Qt::TextWordWrap) && !text().contains(u'\n');
+        const int height = qCeil(oneLine
+                ? metrics.height()
+                : metrics
+                      .boundingRect(place, (flags & ~Qt::AlignVertical_Mask) | Qt::AlignTop, text())
+                      .height());
         const qreal room = qMax(place.height() - height, qreal(0));
         place.translate(0, flags & Qt::AlignVCenter ? room / 2 : room);
     }
