@@ -38,6 +38,9 @@ constexpr int64_t LongestStepFrames = PulseEngine::Format.rate / 10;
 // timing updates; measured at its monitor, clips counted heard at the step ended up to 1.5 ms
 // later. A clip is counted heard this much after that, so that PlayWav never returns early.
 constexpr int64_t StepMarginFrames = PulseEngine::Format.rate * 3 / 1000;
+// How often the timing is asked for on such a server until its step has been seen: well
+// within one cycle, so that two answers show one step.
+constexpr int64_t StepWatchUs = 5000;
 // Checking whether a clip has been heard again sooner than this would only spin.
 constexpr int64_t LeastCheckUs = 2000;
 
@@ -583,6 +586,7 @@ void PulseEngine::timingUpdated()
     if (!streamReady())
         return;
     int64_t heardFrame = 0;
+    bool learningStep = false;
     pa_usec_t time = 0;
     if (pa_stream_get_time(m_stream, &time) == 0)
         heardFrame = int64_t(time) * Format.rate / 1'000'000;
@@ -599,12 +603,14 @@ void PulseEngine::timingUpdated()
                 >= info->sink_usec) {
             heardFrame = read; // ran dry: all it took has been played
         } else if (info->sink_usec == 0) {
-            // Until a step has been seen, the latency the sink was set to stands for it.
+            // Until a step has been seen, the latency the sink was set to stands for it, and
+            // the timing is asked for often enough to see one.
             const int64_t step = m_readStep > 0
                 ? m_readStep
                 : std::min(
                     PadFrames, int64_t(info->configured_sink_usec) * Format.rate / 1'000'000);
             heardFrame = std::min(heardFrame, read - step - StepMarginFrames);
+            learningStep = m_readStep == 0;
         }
     }
     while (!m_written.empty() && m_written.front().endFrame <= heardFrame) {
@@ -613,7 +619,9 @@ void PulseEngine::timingUpdated()
         m_heard(id);
     }
     if (!m_written.empty()) {
-        const int64_t leftUs = (m_written.front().endFrame - heardFrame) * 1'000'000 / Format.rate;
+        int64_t leftUs = (m_written.front().endFrame - heardFrame) * 1'000'000 / Format.rate;
+        if (learningStep)
+            leftUs = std::min(leftUs, StepWatchUs);
         armTimer(*m_heardTimer, std::max(leftUs, LeastCheckUs));
     } else if (m_queue.empty()) {
         startIdleWatch();
