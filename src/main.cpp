@@ -78,11 +78,14 @@ bool haveDisplay()
 // repaint of an area sent before first waits for a round trip to the X server (lest the
 // server read the image while it is being painted), which wakes two of the clock's threads
 // every second; so small an image costs less sent through the connection. A user's own
-// setting of the variable stays.
-void sendImagesThroughTheConnection()
+// setting of the variable stays. Returns whether it was set here, so that it can be taken back
+// once the connection is made and programs the clock starts are not given it.
+bool sendImagesThroughTheConnection()
 {
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
-        qputenv("QT_XCB_NO_MITSHM", "1");
+    if (qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        return false;
+    qputenv("QT_XCB_NO_MITSHM", "1");
+    return true;
 }
 
 } // namespace
@@ -143,8 +146,10 @@ int main(int argc, char *argv[])
     // Speaking once shows no window, so it needs no display.
     if (say)
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    sendImagesThroughTheConnection();
+    const bool ownImageSetting = sendImagesThroughTheConnection();
     QApplication app(argc, argv);
+    if (ownImageSetting)
+        qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("tavi"));
     QApplication::setApplicationVersion(QStringLiteral(TAVI_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.taviclock.tavi"));
