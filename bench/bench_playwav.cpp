@@ -146,8 +146,9 @@ int main(int argc, char *argv[])
         std::printf("  processor time per announcement: median %.2f ms, max %.2f ms "
                     "(target < 10 ms)\n",
             median(cpuMs), cpuMs.empty() ? 0 : *std::max_element(cpuMs.begin(), cpuMs.end()));
-        std::printf(
-            "    of which checking (decoding, resampling): median %.2f ms\n", median(decodeMs));
+        std::printf("    of which checking (decoded in the first round, kept for the next): median "
+                    "%.2f ms\n",
+            median(decodeMs));
         std::printf("  processor time while playing: median %.2f %%, max %.2f %% of one core\n",
             median(cpu), cpu.empty() ? 0 : *std::max_element(cpu.begin(), cpu.end()));
         std::printf("  call to first sample at the server: median %.1f ms, min %.1f, max %.1f\n",

@@ -295,7 +295,8 @@ QStringList expectedAt(System::time_point t)
 
 // A plain client's stream, open and idle as the clock's is at a due second, written at a
 // second boundary: the floor of the onset, what any client takes from the boundary to its
-// first sample heard. Its buffer is the clock's (40 ms, playing from the first frame).
+// first sample heard. Its buffer is the clock's (80 ms asked for 30 ms at a time, playing from
+// the first frame).
 class FloorStream
 {
 public:
@@ -306,9 +307,9 @@ public:
         const pa_sample_spec sampleFormat{ PA_SAMPLE_FLOAT32NE, 48000, 2 };
         pa_buffer_attr attr{};
         attr.maxlength = uint32_t(-1);
-        attr.tlength = uint32_t(48 * 40 * 8);
+        attr.tlength = uint32_t(48 * 80 * 8);
         attr.prebuf = 8;
-        attr.minreq = uint32_t(-1);
+        attr.minreq = uint32_t(48 * 30 * 8);
         attr.fragsize = uint32_t(-1);
         int error = 0;
         m_stream = pa_simple_new(nullptr, "tavi bench floor", PA_STREAM_PLAYBACK, nullptr, "floor",
@@ -385,7 +386,8 @@ bool measureAnnouncements(const QString &binary, int rounds, Figure &onset, Figu
             std::fprintf(stderr, "recording failed: %s\n", qPrintable(recorder.error()));
             return false;
         }
-        // Processor time every 10 ms from just before the due second to past the last clip.
+        // Processor time every 10 ms from just before the second ahead of the due one (when the
+        // clock decodes the clips it is about to play) to past the last clip.
         struct Sample
         {
             Steady::time_point at;
@@ -394,7 +396,8 @@ bool measureAnnouncements(const QString &binary, int rounds, Figure &onset, Figu
         std::vector<Sample> samples;
         const Steady::time_point floorDue = dueSteady - 5s;
         floorStream.writeAt(floorDue);
-        std::this_thread::sleep_until(dueSteady - 300ms);
+        const Steady::time_point ahead = dueSteady - 1050ms;
+        std::this_thread::sleep_until(ahead - 100ms);
         const Steady::time_point until
             = dueSteady + std::chrono::milliseconds(2 * ClipMs * expected.size() + 1600);
         while (Steady::now() < until) {
@@ -431,16 +434,21 @@ bool measureAnnouncements(const QString &binary, int rounds, Figure &onset, Figu
             if (i % expected.size() != 0) // not the seam of the two announcements
                 gap.values.push_back(segments[i].startMs - segments[i - 1].endMs());
         }
-        // From the last sample before the due second to the first after the last clip ended.
+        // The share of a processor from the last sample before the due second, the time per
+        // announcement from the last before the second ahead, to the first after the last clip.
         const Steady::time_point end = at(segments.last().endMs());
-        const auto from = std::find_if(
-            samples.rbegin(), samples.rend(), [&](const Sample &s) { return s.at <= dueSteady; });
+        const auto lastBefore = [&](Steady::time_point t) {
+            return std::find_if(
+                samples.rbegin(), samples.rend(), [&](const Sample &s) { return s.at <= t; });
+        };
+        const auto from = lastBefore(dueSteady);
+        const auto fromAhead = lastBefore(ahead);
         const auto to = std::find_if(
             samples.begin(), samples.end(), [&](const Sample &s) { return s.at >= end; });
-        if (from != samples.rend() && to != samples.end()) {
+        if (from != samples.rend() && fromAhead != samples.rend() && to != samples.end()) {
             const double wall = std::chrono::duration<double>(to->at - from->at).count();
             cpu.values.push_back(100.0 * (to->cpuNs - from->cpuNs) / 1e9 / wall);
-            cpuTime.values.push_back((to->cpuNs - from->cpuNs) / 1e6
+            cpuTime.values.push_back((to->cpuNs - fromAhead->cpuNs) / 1e6
                 / double(heard.size() / std::max<qsizetype>(1, expected.size())));
         }
     }

@@ -44,7 +44,7 @@ public:
         m_inner.play(path);
     }
     bool check(const QString &path, QString *why) override { return m_inner.check(path, why); }
-    void prepare() override { m_inner.prepare(); }
+    void prepare(const QStringList &clips) override { m_inner.prepare(clips); }
     void finish() override { m_inner.finish(); }
     void setVolume(double level) override { m_inner.setVolume(level); }
     QList<Output> outputs() override { return m_inner.outputs(); }
@@ -72,6 +72,20 @@ bool haveDisplay()
     return !qEnvironmentVariableIsEmpty("DISPLAY")
         || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")
         || !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
+}
+
+// An idle clock repaints a few hundred pixels a second. Sent as a shared-memory image, each
+// repaint of an area sent before first waits for a round trip to the X server (lest the
+// server read the image while it is being painted), which wakes two of the clock's threads
+// every second; so small an image costs less sent through the connection. A user's own
+// setting of the variable stays. Returns whether it was set here, so that it can be taken back
+// once the connection is made and programs the clock starts are not given it.
+bool sendImagesThroughTheConnection()
+{
+    if (qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        return false;
+    qputenv("QT_XCB_NO_MITSHM", "1");
+    return true;
 }
 
 } // namespace
@@ -132,7 +146,10 @@ int main(int argc, char *argv[])
     // Speaking once shows no window, so it needs no display.
     if (say)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    const bool ownImageSetting = sendImagesThroughTheConnection();
     QApplication app(argc, argv);
+    if (ownImageSetting)
+        qunsetenv("QT_XCB_NO_MITSHM");
     QApplication::setApplicationName(QStringLiteral("tavi"));
     QApplication::setApplicationVersion(QStringLiteral(TAVI_VERSION));
     QApplication::setDesktopFileName(QStringLiteral("org.taviclock.tavi"));

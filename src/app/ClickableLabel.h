@@ -10,7 +10,9 @@ class ClickableLabel : public QLabel
 {
     Q_OBJECT
 public:
-    using QLabel::QLabel;
+    // The caption is shown as plain text, whatever it holds (it may come from the settings
+    // file or a typed alarm time).
+    explicit ClickableLabel(const QString &caption, QWidget *parent = nullptr);
     void setActivatable(bool on);
     bool isActivatable() const { return m_activatable; }
     // What a screen reader reads as the label's name, asked when it reads it: the accessible
@@ -33,6 +35,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QRect captionRect(int flags) const;
+
     bool m_activatable = false;
     std::function<QString()> m_nameSource;
 };

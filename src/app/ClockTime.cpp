@@ -81,9 +81,10 @@ QString DateCaption(QDate date)
 
 int NextTickDelay(int msecOfSecond)
 {
-    constexpr int phase = 3; // ms after the boundary: late enough to be past it
+    // The clock's reading is cut to whole milliseconds, so a timer started after it for the
+    // rest of the second fires up to 1 ms past the boundary, never before it.
     const int into = ((msecOfSecond % 1000) + 1000) % 1000;
-    return 1000 + phase - into; // 4 .. 1003 ms, never two firings in one second
+    return 1000 - into; // 1 .. 1000 ms, never two firings in one second
 }
 
 } // namespace app

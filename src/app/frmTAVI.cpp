@@ -450,7 +450,10 @@ void frmTAVI::prepareForNextSecond()
         IntervalMin, t.text, t.hour24, lblTimeSchedule->text(), StartHour, EndHour);
     const bool alarmDue
         = schedule::AlarmDue(mnuAlarmOn->isChecked(), t.text, t.hour24, txtAlarmTime->text());
-    if (intervalDue || alarmDue || tmrAlarmInt->isActive())
+    // The clips are decoded meanwhile, so that checking them then takes no time.
+    if (intervalDue || alarmDue)
+        m_sound.prepare(clipsAt(t.text));
+    else if (tmrAlarmInt->isActive())
         m_sound.prepare();
 }
 

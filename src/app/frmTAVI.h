@@ -270,6 +270,9 @@ private:
     void Form_Load();
     void placeTick(int msecOfSecond);
     void prepareForNextSecond();
+    // The clips an announcement of the current voice would play at timeText ("PM 01:13:28"), as
+    // far as they can be known before it is made.
+    QStringList clipsAt(const QString &timeText) const;
     // The AM/PM label from a time string, resized only when it changes.
     void showAmPm(const QString &timeString);
     // Each subsystem connects its controls' signals to its handlers.

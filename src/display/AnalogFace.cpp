@@ -36,6 +36,31 @@ QPointF AnalogFace::toPixels(double x, double y) const
     return QPointF(contentsRect().topLeft()) + QPointF(x * k, y * k);
 }
 
+QRect AnalogFace::handArea(const display::Line &hand) const
+{
+    // The line between its ends, its round caps and its antialiased edge: half the pen's width
+    // and two pixels around it.
+    const double margin = hand.BorderWidth / 2.0 + 2;
+    return QRectF(toPixels(hand.X1, hand.Y1), toPixels(hand.X2, hand.Y2))
+        .normalized()
+        .adjusted(-margin, -margin, margin, margin)
+        .toAlignedRect();
+}
+
+void AnalogFace::repaintMovedHands(const std::array<display::Line, 3> &before)
+{
+    QRegion moved;
+    for (size_t i = 0; i < Line1.size(); ++i) {
+        const display::Line &now = Line1[i];
+        const display::Line &was = before[i];
+        if (now.X1 != was.X1 || now.Y1 != was.Y1 || now.X2 != was.X2 || now.Y2 != was.Y2
+            || now.BorderWidth != was.BorderWidth || now.BorderColor != was.BorderColor)
+            moved += handArea(was) | handArea(now);
+    }
+    // Everything is painted again inside: the dial beneath, the marks and the cap above.
+    update(moved & contentsRect());
+}
+
 void AnalogFace::paintEvent(QPaintEvent *event)
 {
     QFrame::paintEvent(event);

@@ -23,6 +23,10 @@ public:
     // border, unrounded, so the hands turn smoothly.
     QPointF toPixels(double x, double y) const;
 
+    // Repaints where the hands moved since they were `before`: the areas of the hands that
+    // moved, before and now, and nothing else of the face.
+    void repaintMovedHands(const std::array<display::Line, 3> &before);
+
     // The time the hands show ("11:43:05 AM"), for a screen reader; it changes without notice,
     // so that the ticking face is not read out every second, and is announced once as the
     // focus arrives.
@@ -38,6 +42,8 @@ protected:
     void focusInEvent(QFocusEvent *event) override;
 
 private:
+    QRect handArea(const display::Line &hand) const;
+
     QString m_timeText;
 };
 

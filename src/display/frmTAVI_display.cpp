@@ -34,6 +34,7 @@ void frmTAVI::DrawAnalogClock(const QString &timeString)
         = display::HandsFor(timeString, Hour12, TwoPi, CenterX, CenterY, Picture1->Shape1.Width);
     if (!hands)
         return; // not a time string: the hands stay where they are
+    const auto before = Picture1->Line1;
     SecondAngle = hands->SecondAngle;
     MinuteAngle = hands->MinuteAngle;
     HourAngle = hands->HourAngle;
@@ -43,7 +44,7 @@ void frmTAVI::DrawAnalogClock(const QString &timeString)
     }
     // A screen reader reads the face's time from its name.
     Picture1->setTimeText(QStringLiteral("%1 %2").arg(timeString.mid(3), timeString.left(2)));
-    Picture1->update();
+    Picture1->repaintMovedHands(before);
 }
 
 void frmTAVI::mnuDigital_Click()

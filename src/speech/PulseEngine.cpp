@@ -15,9 +15,14 @@ namespace {
 
 constexpr size_t FrameBytes = sizeof(float) * size_t(PulseEngine::Format.channels);
 // What the stream asks of the server: its buffer (the latency of a clip written to a stream
-// that is playing) and the least it must hold before it plays, one frame, so that a clip
-// starts the moment it is written and a stream that ran dry waits for the next one.
-constexpr int TargetLatencyMs = 40;
+// that is playing), how much must have been played before the server asks for more, and the
+// least it must hold before it plays, one frame, so that a clip starts the moment it is written
+// and a stream that ran dry waits for the next one. PulseAudio, and PipeWire's service alike,
+// give a stream that adjusts its latency a sink latency of (buffer - 2 x request) / 2, 10 ms
+// here. Each request wakes the program: one every 30 ms instead of the default quarter of the
+// buffer costs a third, and leaves 50 ms to answer it.
+constexpr int TargetLatencyMs = 80;
+constexpr int RequestMs = 30;
 // Silence after the last clip written: a server that plays in whole cycles (PipeWire) holds
 // back a part cycle until more comes, and the clip's end must not wait for the next one.
 // It is written a little after the queue ran empty, so that a clip handed over right behind
@@ -33,6 +38,9 @@ constexpr int64_t LongestStepFrames = PulseEngine::Format.rate / 10;
 // timing updates; measured at its monitor, clips counted heard at the step ended up to 1.5 ms
 // later. A clip is counted heard this much after that, so that PlayWav never returns early.
 constexpr int64_t StepMarginFrames = PulseEngine::Format.rate * 3 / 1000;
+// How often the timing is asked for on such a server until its step has been seen: well
+// within one cycle, so that two answers show one step.
+constexpr int64_t StepWatchUs = 5000;
 // Checking whether a clip has been heard again sooner than this would only spin.
 constexpr int64_t LeastCheckUs = 2000;
 
@@ -98,10 +106,12 @@ struct PulseEngine::Timer
     PulseEngine *engine = nullptr;
     void (PulseEngine::*handler)() = nullptr;
     pa_time_event *event = nullptr;
+    bool armed = false;
 
     static void fired(pa_mainloop_api *, pa_time_event *, const struct timeval *, void *data)
     {
         auto *t = static_cast<Timer *>(data);
+        t->armed = false;
         (t->engine->*(t->handler))();
     }
 };
@@ -423,7 +433,7 @@ void PulseEngine::openStream()
     attr.maxlength = uint32_t(-1);
     attr.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(TargetLatencyMs) * 1000, &sampleFormat));
     attr.prebuf = uint32_t(FrameBytes);
-    attr.minreq = uint32_t(-1);
+    attr.minreq = uint32_t(pa_usec_to_bytes(pa_usec_t(RequestMs) * 1000, &sampleFormat));
     attr.fragsize = uint32_t(-1);
     const pa_cvolume volume = volumeOf(m_volume);
     m_streamDevice = targetSink();
@@ -528,7 +538,9 @@ void PulseEngine::writeQueued(size_t bytes)
     }
     if (wrote && m_queue.empty())
         armTimer(*m_pad, PadAfterUs); // unless the next clip comes first
-    if (wrote || !m_written.empty())
+    // The server's timing is asked for when the first clip written whole is due to have been
+    // heard (the heard timer), not at every write: each question is a round trip.
+    if (!m_written.empty() && !m_heardTimer->armed)
         checkHeard();
 }
 
@@ -574,6 +586,7 @@ void PulseEngine::timingUpdated()
     if (!streamReady())
         return;
     int64_t heardFrame = 0;
+    bool learningStep = false;
     pa_usec_t time = 0;
     if (pa_stream_get_time(m_stream, &time) == 0)
         heardFrame = int64_t(time) * Format.rate / 1'000'000;
@@ -590,12 +603,14 @@ void PulseEngine::timingUpdated()
                 >= info->sink_usec) {
             heardFrame = read; // ran dry: all it took has been played
         } else if (info->sink_usec == 0) {
-            // Until a step has been seen, the latency the sink was set to stands for it.
+            // Until a step has been seen, the latency the sink was set to stands for it, and
+            // the timing is asked for often enough to see one.
             const int64_t step = m_readStep > 0
                 ? m_readStep
                 : std::min(
                     PadFrames, int64_t(info->configured_sink_usec) * Format.rate / 1'000'000);
             heardFrame = std::min(heardFrame, read - step - StepMarginFrames);
+            learningStep = m_readStep == 0;
         }
     }
     while (!m_written.empty() && m_written.front().endFrame <= heardFrame) {
@@ -604,7 +619,9 @@ void PulseEngine::timingUpdated()
         m_heard(id);
     }
     if (!m_written.empty()) {
-        const int64_t leftUs = (m_written.front().endFrame - heardFrame) * 1'000'000 / Format.rate;
+        int64_t leftUs = (m_written.front().endFrame - heardFrame) * 1'000'000 / Format.rate;
+        if (learningStep)
+            leftUs = std::min(leftUs, StepWatchUs);
         armTimer(*m_heardTimer, std::max(leftUs, LeastCheckUs));
     } else if (m_queue.empty()) {
         startIdleWatch();
@@ -645,6 +662,7 @@ void PulseEngine::idleExpired()
 void PulseEngine::armTimer(Timer &timer, int64_t us)
 {
     const auto when = pa_usec_t(nowUs() + std::max<int64_t>(0, us));
+    timer.armed = true;
     if (timer.event)
         pa_context_rttime_restart(m_clock, timer.event, when);
     else
@@ -653,6 +671,7 @@ void PulseEngine::armTimer(Timer &timer, int64_t us)
 
 void PulseEngine::cancelTimer(Timer &timer)
 {
+    timer.armed = false;
     if (timer.event)
         pa_context_rttime_restart(m_clock, timer.event, PA_USEC_INVALID);
 }

@@ -53,32 +53,71 @@ PulseOutput::~PulseOutput()
     delete m_decodeThread;
 }
 
-DecodeResult PulseOutput::decode(const QString &path)
+quint64 PulseOutput::startDecode(const QString &path)
 {
     const quint64 job = ++m_lastJob;
-    QEventLoop loop;
-    QObject::connect(&m_relay, &OutputRelay::decoded, &loop, [&loop, job](quint64 done) {
-        if (done == job)
-            loop.quit();
-    });
     QMetaObject::invokeMethod(
         m_decodeWorker,
         [this, relay = &m_relay, path, job] {
+            // A clip whose file changed while it was read is used once but not kept.
+            const std::optional<ClipCache::Stamp> before = ClipCache::stampOf(path);
             DecodeResult result = decodeClip(path, PulseEngine::Format);
+            const std::optional<ClipCache::Stamp> stamp
+                = before && ClipCache::stampOf(path) == before ? before : std::nullopt;
             QMetaObject::invokeMethod(
                 relay,
-                [this, relay, job, result = std::move(result)]() mutable {
-                    m_results.emplace(job, std::move(result));
+                [this, relay, job, path, stamp, result = std::move(result)]() mutable {
+                    decodeFinished(job, path, stamp, std::move(result));
                     emit relay->decoded(job);
                 },
                 Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
-    if (!m_results.contains(job))
+    return job;
+}
+
+void PulseOutput::decodeFinished(
+    quint64 job, const QString &path, std::optional<ClipCache::Stamp> stamp, DecodeResult result)
+{
+    Decoded decoded;
+    decoded.cutOff = result.cutOff;
+    decoded.problem = result.problem;
+    if (result.ok())
+        decoded.clip = std::make_shared<const DecodedClip>(std::move(result.clip));
+    if (stamp && decoded.whole())
+        m_cache.insert(path, *stamp, decoded.clip);
+    if (const auto it = m_prefetching.constFind(path); it != m_prefetching.cend() && *it == job)
+        m_prefetching.erase(it);
+    if (m_awaited.contains(job))
+        m_results.emplace(job, std::move(decoded));
+}
+
+PulseOutput::Decoded PulseOutput::waitDecoded(quint64 job)
+{
+    ++m_awaited[job];
+    if (!m_results.contains(job)) {
+        QEventLoop loop;
+        QObject::connect(&m_relay, &OutputRelay::decoded, &loop, [this, &loop, job](quint64) {
+            if (m_results.contains(job))
+                loop.quit();
+        });
         loop.exec(QEventLoop::ExcludeUserInputEvents);
-    DecodeResult result = std::move(m_results[job]);
-    m_results.erase(job);
-    return result;
+    }
+    Decoded decoded = m_results[job];
+    if (--m_awaited[job] == 0) {
+        m_awaited.erase(job);
+        m_results.erase(job);
+    }
+    return decoded;
+}
+
+PulseOutput::Decoded PulseOutput::obtain(const QString &path)
+{
+    if (std::shared_ptr<const DecodedClip> kept = m_cache.find(path))
+        return Decoded{ std::move(kept), false, {} };
+    // Being decoded for prepare(): that decoding is waited for rather than begun again.
+    const auto it = m_prefetching.constFind(path);
+    return waitDecoded(it != m_prefetching.cend() ? *it : startDecode(path));
 }
 
 quint64 PulseOutput::submit(const QString &path, std::shared_ptr<const DecodedClip> clip)
@@ -143,10 +182,9 @@ void PulseOutput::play(const QString &path)
         std::shared_ptr<const DecodedClip> clip = takeChecked(path);
         if (!clip) {
             m_checked.clear(); // another announcement's, or none
-            DecodeResult result = decode(path);
-            if (!result.ok())
+            clip = obtain(path).clip; // a clip cut off plays as far as it goes
+            if (!clip)
                 return;
-            clip = std::make_shared<const DecodedClip>(std::move(result.clip));
         }
         id = submit(path, std::move(clip));
     }
@@ -179,25 +217,28 @@ bool PulseOutput::check(const QString &path, QString *why)
         m_checked.clear();
         m_listFailed = false;
     }
-    DecodeResult result = decode(path);
+    Decoded decoded = obtain(path);
     m_lastCheckMs = m_clock.elapsed();
-    if (!result.whole()) {
+    if (!decoded.whole()) {
         if (why)
-            *why = result.ok() ? u"longer than %1 s"_s.arg(ClipLimitSeconds) : result.problem;
-        // None of this announcement plays: none of its clips is kept.
+            *why = decoded.clip ? u"longer than %1 s"_s.arg(ClipLimitSeconds) : decoded.problem;
+        // None of this announcement plays: none of its clips is kept for it.
         m_checked.clear();
         m_listFailed = true;
         return false;
     }
     if (!m_listFailed)
-        m_checked.append(
-            Checked{ path, std::make_shared<const DecodedClip>(std::move(result.clip)) });
+        m_checked.append(Checked{ path, std::move(decoded.clip) });
     return true;
 }
 
-void PulseOutput::prepare()
+void PulseOutput::prepare(const QStringList &clips)
 {
     m_engine->prepare();
+    for (const QString &path : clips) {
+        if (!m_prefetching.contains(path) && !m_cache.find(path))
+            m_prefetching.insert(path, startDecode(path));
+    }
 }
 
 void PulseOutput::finish()

@@ -3,10 +3,12 @@
 // local event loop that repaints the window but takes no input.
 #pragma once
 
+#include "speech/ClipCache.h"
 #include "speech/ClipDecoder.h"
 #include "speech/SoundOutput.h"
 
 #include <QElapsedTimer>
+#include <QHash>
 #include <QObject>
 #include <map>
 #include <memory>
@@ -39,9 +41,12 @@ public:
     // clip at once, so that they join with no gap. (So a caller that checks clips and then
     // plays others than the first may have part of the next checked one heard.)
     void play(const QString &path) override;
-    // Decodes the clip (waiting as play() does) and keeps it for the play() that follows.
+    // Decodes the clip (waiting as play() does) and keeps it for the play() that follows. A clip
+    // decoded before, whose file has not changed since, is not decoded again.
     bool check(const QString &path, QString *why = nullptr) override;
-    void prepare() override;
+    // Opens the stream, and decodes clips on the decoding thread while the window goes on, so
+    // that checking them when the announcement comes takes no time.
+    void prepare(const QStringList &clips = {}) override;
     // Waits until everything handed over has been heard: at most its length plus one second.
     void finish() override;
     void setVolume(double level) override;
@@ -62,8 +67,23 @@ private:
         QString path;
         quint64 id;
     };
+    // What decoding a clip gave: the clip (null when it could not be decoded) and, as in
+    // DecodeResult, whether it was cut off and what is wrong.
+    struct Decoded
+    {
+        std::shared_ptr<const DecodedClip> clip;
+        bool cutOff = false;
+        QString problem;
+        bool whole() const { return clip && !cutOff; }
+    };
 
-    DecodeResult decode(const QString &path);
+    // The clip as kept from before, or decoded now (waiting in a local event loop).
+    Decoded obtain(const QString &path);
+    // Hands path to the decoding thread; returns the job's number.
+    quint64 startDecode(const QString &path);
+    void decodeFinished(quint64 job, const QString &path, std::optional<ClipCache::Stamp> stamp,
+        DecodeResult result);
+    Decoded waitDecoded(quint64 job);
     quint64 submit(const QString &path, std::shared_ptr<const DecodedClip> clip);
     std::shared_ptr<const DecodedClip> takeChecked(const QString &path);
     void cancelAhead();
@@ -80,7 +100,10 @@ private:
     quint64 m_lastId = 0;
     quint64 m_lastJob = 0;
     std::map<quint64, qint64> m_pending; // handed over, not yet heard: id -> length in ms
-    std::map<quint64, DecodeResult> m_results; // decoded, not yet taken: job -> result
+    ClipCache m_cache;
+    QHash<QString, quint64> m_prefetching; // decoding for prepare(): path -> job
+    std::map<quint64, int> m_awaited; // jobs waited for: job -> how many wait (loops nest)
+    std::map<quint64, Decoded> m_results; // decoded, not yet taken by all its waiters
     QList<Checked> m_checked; // checked for the announcement, not yet played, in order
     QList<Ahead> m_ahead; // handed over before their play() was called, in order
     bool m_playedSinceCheck = false;

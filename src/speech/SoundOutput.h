@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class SoundOutput
 {
@@ -23,7 +24,9 @@ public:
         return true;
     }
     // An announcement is due soon: open the stream now so that its first clip starts on time.
-    virtual void prepare() { }
+    // clips are those it is expected to play (as play() will be given them), which may be made
+    // ready ahead; it may play others, and nothing is played here.
+    virtual void prepare(const QStringList &clips = {}) { (void)clips; }
     // Returns once everything handed over has been heard (or could not be), so that a
     // program that spoke once can end without cutting its last clip.
     virtual void finish() { }

@@ -4,6 +4,7 @@
 #include "app/Notices.h"
 #include "speech/RandomVoice.h"
 #include "speech/SoundOutput.h"
+#include "speech/grammars/Grammar.h"
 #include "voices/LookupOrder.h"
 #include "voices/frmLanSet.h"
 
@@ -76,6 +77,14 @@ private:
     QPushButton *m_button = nullptr;
 };
 
+const Grammar &grammarFor(const QString &langType)
+{
+    for (const Grammar &g : Dispatch) {
+        if (langType == g.code)
+            return g;
+    }
+    return Dispatch[0]; // anything else speaks Ja
+}
 } // namespace
 
 void frmTAVI::cmdNowTime_Click()
@@ -136,15 +145,31 @@ void frmTAVI::LookUpLangType()
         LangType = LanSet->Combo1[size_t(slot)]->currentText();
 }
 
+QStringList frmTAVI::clipsAt(const QString &timeText) const
+{
+    // The voice Random picks is known only when it speaks.
+    if (Folder == u"Random")
+        return {};
+    QString langType = LangType;
+    const int slot
+        = voices::SlotForFolder(Folder, [this](int i) { return mnuSlot[size_t(i)]->text(); });
+    if (slot >= 0)
+        langType = LanSet->Combo1[size_t(slot)]->currentText();
+    // As the grammar will play them for the time then; a step that replays a variable is left
+    // out, its clip having been decoded when it was last played.
+    const speech::TimeFields fields{ timeText.mid(3, 2), timeText.mid(6, 1), timeText.mid(7, 1),
+        timeText.left(2) };
+    QStringList clips;
+    for (const speech::ClipStep &step : speech::ClipsFor(grammarFor(langType).code, fields)) {
+        if (!step.name.isEmpty())
+            clips.append(Folder + u'\\' + step.name);
+    }
+    return clips;
+}
+
 void frmTAVI::SpeakByType()
 {
-    const Grammar *grammar = &Dispatch[0]; // anything else speaks Ja
-    for (const Grammar &g : Dispatch) {
-        if (LangType == g.code) {
-            grammar = &g;
-            break;
-        }
-    }
+    const Grammar *grammar = &grammarFor(LangType);
 
     // A wrong time is worse than none: the grammar first names its clips (setting WavFile1 to
     // WavFile3 as it goes), and they are played only when every one of them can be.

@@ -131,8 +131,8 @@ void tst_ClockTime::tickDelayLandsJustAfterEachSecond()
 {
     QFETCH(int, msec);
     const int delay = app::NextTickDelay(msec);
-    QVERIFY(delay >= 4 && delay <= 1003);
-    QCOMPARE(msec + delay, 1003); // a few ms past the next second
+    QVERIFY(delay >= 1 && delay <= 1000);
+    QCOMPARE(msec + delay, 1000); // at the next second, past it by what the reading cut off
 }
 
 QTEST_MAIN(tst_ClockTime)

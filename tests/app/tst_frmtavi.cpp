@@ -292,13 +292,13 @@ void tst_frmTAVI::tickTimerIsPhasedJustAfterTheSecond()
     FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0, 450)));
     frmTAVI w(clock, m_sound, m_boxes);
     QVERIFY(w.Timer2->isActive());
-    QCOMPARE(w.Timer2->interval(), 553); // 450 + 553 = 1003 ms: 3 ms past the next second
+    QCOMPARE(w.Timer2->interval(), 550); // 450 + 550 = 1000 ms: at the next second
     QCOMPARE(w.Timer2->timerType(), Qt::PreciseTimer);
     clock.advanceMs(570); // drifted: the firing came at 20 ms into the next second
     w.Timer2_Timer();
     QCOMPARE(w.LastSecond, int16_t(1)); // it acted on the new second
-    QCOMPARE(w.Timer2->interval(), 983); // re-phased: 3 ms past the one after
-    clock.advanceMs(983);
+    QCOMPARE(w.Timer2->interval(), 980); // re-phased: at the one after
+    clock.advanceMs(980);
     w.Timer2_Timer();
     QCOMPARE(w.LastSecond, int16_t(2));
     QCOMPARE(w.Timer2->interval(), 1000);
@@ -311,15 +311,22 @@ void tst_frmTAVI::streamReadiedTheSecondBeforeADueAnnouncement()
     w.mnuInterval_Click(4); // 5min
     w.lblTimeSchedule_Click(); // all day
     QList<QTime> readied;
+    QStringList readiedClips;
     for (int i = 0; i < 4; ++i) {
         const int before = m_sound.prepared;
         w.Timer2_Timer();
-        if (m_sound.prepared > before)
+        if (m_sound.prepared > before) {
             readied.append(clock.now().time());
+            if (readiedClips.isEmpty())
+                readiedClips = m_sound.preparedClips;
+        }
         clock.advance(1);
     }
     // 10:05:00 and 10:05:01 are due: the stream is readied at the second before each.
     QCOMPARE(readied, (QList<QTime>{ QTime(10, 4, 59), QTime(10, 5, 0) }));
+    // With the clips the announcement at 10:05:00 then played, so that they are decoded ahead.
+    QVERIFY(!readiedClips.isEmpty());
+    QCOMPARE(readiedClips, m_sound.played);
 }
 
 QTEST_MAIN(tst_frmTAVI)

@@ -39,6 +39,8 @@ private slots:
     void everyCaptionFits_data();
     void everyCaptionFits();
     void fixedWindowsHaveNoMaximiseButton();
+    void labelCaptionsLieWhereQLabelPutsThem_data();
+    void labelCaptionsLieWhereQLabelPutsThem();
 
 private:
     std::unique_ptr<ScratchDir> m_dir;
@@ -251,6 +253,59 @@ void tst_Look::fixedWindowsHaveNoMaximiseButton()
         QVERIFY(window->windowFlags() & Qt::CustomizeWindowHint
             || window->windowFlags() & Qt::MSWindowsFixedSizeDialogHint);
         QCOMPARE(window->minimumSize(), window->maximumSize()); // fixed size
+    }
+}
+
+void tst_Look::labelCaptionsLieWhereQLabelPutsThem_data()
+{
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("time, centred and taller than its room") << u"lblTime"_s << u"12:34:56"_s;
+    QTest::newRow("time, other digits") << u"lblTime"_s << u"01:10:11"_s;
+    QTest::newRow("AM/PM, sized to its caption") << u"lblAMPM"_s << u"PM"_s;
+    QTest::newRow("alarm, wrapped on two lines") << u"lblAlarmTime"_s << u"alarm 07:00"_s;
+    QTest::newRow("alarm off") << u"lblAlarmTime"_s << u"alarm OFF"_s;
+    QTest::newRow("interval") << u"lblTimeInterval"_s << u"Time Interval  30min"_s;
+    QTest::newRow("schedule, left with leading blanks") << u"lblTimeSchedule"_s << u"  6 - 18"_s;
+    QTest::newRow("schedule all day") << u"lblTimeSchedule"_s << u"All Day"_s;
+}
+
+void tst_Look::labelCaptionsLieWhereQLabelPutsThem()
+{
+    // The clock's labels that take the focus draw their captions themselves; each must look as
+    // the same caption in a QLabel of the same make (which lays it out as a text document).
+    QFETCH(QString, label);
+    QFETCH(QString, caption);
+    frmTAVI w(m_clock, m_sound, m_boxes);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    auto *ours = w.findChild<ClickableLabel *>(label);
+    QVERIFY(ours);
+    ours->setText(caption);
+    if (label == u"lblAMPM")
+        ours->adjustSize();
+
+    QLabel qt;
+    qt.setFocusPolicy(ours->focusPolicy());
+    qt.setFrameStyle(ours->frameStyle());
+    qt.setFont(ours->font());
+    qt.setPalette(ours->palette());
+    qt.setAutoFillBackground(ours->autoFillBackground());
+    qt.setAlignment(ours->alignment());
+    qt.setWordWrap(ours->wordWrap());
+    qt.setMargin(ours->margin());
+    qt.setIndent(ours->indent());
+    qt.resize(ours->size());
+    qt.setText(caption);
+
+    const QImage expected = qt.grab().toImage();
+    const QImage actual = ours->grab().toImage();
+    QCOMPARE(actual.size(), expected.size());
+    if (actual != expected) {
+        const QString dir = qEnvironmentVariable("DUMPDIR", m_dir->path());
+        expected.save(dir + u"/expected.png"_s);
+        actual.save(dir + u"/actual.png"_s);
+        QFAIL(qPrintable(u"%1 draws \"%2\" unlike QLabel"_s.arg(label, caption)));
     }
 }
 

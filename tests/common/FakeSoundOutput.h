@@ -27,7 +27,11 @@ public:
             *why = bad.value();
         return false;
     }
-    void prepare() override { ++prepared; }
+    void prepare(const QStringList &clips) override
+    {
+        ++prepared;
+        preparedClips = clips;
+    }
     void clear()
     {
         played.clear();
@@ -52,5 +56,6 @@ public:
     QStringList chosenOutputs; // every setOutput, in order
     QList<Output> available; // what outputs() lists
     int prepared = 0;
+    QStringList preparedClips; // given to the last prepare()
     std::function<void(const QString &)> onPlay;
 };

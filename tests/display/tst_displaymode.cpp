@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QPaintEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
@@ -36,6 +38,9 @@ private slots:
     void badTimeStringLeavesTheHands();
     void paintsInStackingOrder_data();
     void paintsInStackingOrder();
+    void tickRepaintsTheTimeAloneOnce_data();
+    void tickRepaintsTheTimeAloneOnce();
+    void faceOnScreenIsTheWholeFaceAfterTicks();
 
 private:
     std::unique_ptr<ScratchDir> m_dir;
@@ -275,6 +280,121 @@ void tst_DisplayMode::paintsInStackingOrder()
     const QImage image = w.Picture1->grab().toImage();
     const QPointF p = w.Picture1->toPixels(place.x(), place.y());
     QCOMPARE(image.pixelColor(int(p.x()), int(p.y())), expected);
+}
+
+namespace {
+
+// Every paint of a window's widgets, with what it covered.
+class PaintLog final : public QObject
+{
+public:
+    explicit PaintLog(QWidget *window)
+    {
+        window->installEventFilter(this);
+        for (QWidget *w : window->findChildren<QWidget *>())
+            w->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            paints.append({ static_cast<QWidget *>(watched),
+                static_cast<QPaintEvent *>(event)->region().boundingRect() });
+        return false;
+    }
+    struct Paint
+    {
+        QWidget *widget;
+        QRect area;
+    };
+    QList<Paint> paints;
+};
+
+// Lets the window paint what is due: a paint that asks for another one while it runs does so
+// by a posted event, delivered by the next round.
+void paintWhatIsDue()
+{
+    for (int round = 0; round < 5; ++round)
+        QCoreApplication::processEvents();
+}
+
+} // namespace
+
+void tst_DisplayMode::tickRepaintsTheTimeAloneOnce_data()
+{
+    QTest::addColumn<bool>("analog");
+    QTest::addColumn<bool>("focused"); // the time display holds the keyboard focus
+    QTest::newRow("digital") << false << false;
+    QTest::newRow("digital, focused") << false << true;
+    QTest::newRow("analog") << true << false;
+    QTest::newRow("analog, focused") << true << true;
+}
+
+void tst_DisplayMode::tickRepaintsTheTimeAloneOnce()
+{
+    // Each new second is one paint of the time display and of nothing else: an idle clock
+    // sends no more to the display than the new time.
+    QFETCH(bool, analog);
+    QFETCH(bool, focused);
+    frmTAVI w(m_clock, m_sound, m_boxes);
+    if (analog)
+        w.mnuAnalog->trigger();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    QWidget *display = analog ? static_cast<QWidget *>(w.Picture1) : w.lblTime;
+    if (focused) {
+        display->setFocus(Qt::TabFocusReason);
+        QVERIFY(display->hasFocus());
+    }
+    w.Timer2_Timer();
+    paintWhatIsDue();
+
+    PaintLog log(&w);
+    for (int second = 0; second < 3; ++second) {
+        log.paints.clear();
+        m_clock.advance(1);
+        w.Timer2_Timer();
+        paintWhatIsDue();
+        QCOMPARE(log.paints.size(), 1);
+        QCOMPARE(log.paints[0].widget, display);
+        // The label's text lies inside its frame, which needs no new paint.
+        const QRect allowed = analog ? display->rect() : w.lblTime->contentsRect();
+        QVERIFY2(allowed.contains(log.paints[0].area),
+            qPrintable(u"painted %1,%2 %3x%4"_s.arg(log.paints[0].area.x())
+                           .arg(log.paints[0].area.y())
+                           .arg(log.paints[0].area.width())
+                           .arg(log.paints[0].area.height())));
+    }
+}
+
+void tst_DisplayMode::faceOnScreenIsTheWholeFaceAfterTicks()
+{
+    // A tick repaints only where the hands moved; what the window then shows must be the face
+    // as a whole paint of it draws it, at every hand position.
+    frmTAVI w(m_clock, m_sound, m_boxes);
+    w.mnuAnalog->trigger();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    w.Timer2_Timer();
+    paintWhatIsDue();
+    const QRect face(w.Picture1->mapTo(&w, QPoint(0, 0)), w.Picture1->size());
+    // Every second of a minute, then across a minute, an hour and noon.
+    QList<QTime> times;
+    for (int s = 0; s < 60; ++s)
+        times << QTime(9, 30, s);
+    times << QTime(9, 31, 0) << QTime(9, 59, 59) << QTime(10, 0, 0) << QTime(11, 59, 59)
+          << QTime(12, 0, 0) << QTime(12, 0, 1);
+    for (const QTime &t : times) {
+        m_clock.setTime(t);
+        w.Timer2_Timer();
+        paintWhatIsDue();
+        const QImage shown
+            = w.screen()
+                  ->grabWindow(w.winId(), face.x(), face.y(), face.width(), face.height())
+                  .toImage()
+                  .convertToFormat(QImage::Format_RGB32);
+        const QImage whole = w.Picture1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QVERIFY2(shown == whole, qPrintable(t.toString()));
+    }
 }
 
 QTEST_MAIN(tst_DisplayMode)

@@ -1,8 +1,10 @@
 // Clips that cannot be played, built here byte by byte, things that are no clip files at all,
 // and a machine with no sound server: the decoder refuses them at once with a reason, and
 // PlayWav's output returns at once, silently.
-#include "speech/PulseOutput.h"
 #include "speech/ClipDecoder.h"
+#include "speech/PulseOutput.h"
+
+#include "NoSoundServer.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -278,14 +280,6 @@ void tst_BadWav::noSoundServerReturnsAtOnce()
     }
 }
 
-int main(int argc, char *argv[])
-{
-    // Never the real or the private sound server: this test runs beside the recording ones.
-    qputenv("PULSE_SERVER", "unix:/nonexistent/tavi-no-server");
-    QCoreApplication app(argc, argv);
-    tst_BadWav test;
-    QTEST_SET_MAIN_SOURCE_PATH
-    return QTest::qExec(&test, argc, argv);
-}
+TAVI_TEST_MAIN_WITHOUT_SOUND_SERVER(tst_BadWav)
 
 #include "tst_badwav.moc"

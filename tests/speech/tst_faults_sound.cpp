@@ -70,7 +70,7 @@ public:
         took.append(t.elapsed());
     }
     bool check(const QString &path, QString *why) override { return m_real.check(path, why); }
-    void prepare() override { m_real.prepare(); }
+    void prepare(const QStringList &clips) override { m_real.prepare(clips); }
 
     std::function<void(int clip)> beforePlay;
     QList<qint64> took; // ms each play() took, in order
