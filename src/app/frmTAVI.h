@@ -273,6 +273,8 @@ private:
     // The clips an announcement of the current voice would play at timeText ("PM 01:13:28"), as
     // far as they can be known before it is made.
     QStringList clipsAt(const QString &timeText) const;
+    // The type code of Folder's voice slot; LangType as it stands when Folder is in no slot.
+    QString langTypeOfFolder() const;
     // The AM/PM label from a time string, resized only when it changes.
     void showAmPm(const QString &timeString);
     // Each subsystem connects its controls' signals to its handlers.

@@ -139,10 +139,14 @@ void frmTAVI::PickRandomVoice()
 
 void frmTAVI::LookUpLangType()
 {
+    LangType = langTypeOfFolder();
+}
+
+QString frmTAVI::langTypeOfFolder() const
+{
     const int slot
         = voices::SlotForFolder(Folder, [this](int i) { return mnuSlot[size_t(i)]->text(); });
-    if (slot >= 0)
-        LangType = LanSet->Combo1[size_t(slot)]->currentText();
+    return slot >= 0 ? LanSet->Combo1[size_t(slot)]->currentText() : LangType;
 }
 
 QStringList frmTAVI::clipsAt(const QString &timeText) const
@@ -150,17 +154,13 @@ QStringList frmTAVI::clipsAt(const QString &timeText) const
     // The voice Random picks is known only when it speaks.
     if (Folder == u"Random")
         return {};
-    QString langType = LangType;
-    const int slot
-        = voices::SlotForFolder(Folder, [this](int i) { return mnuSlot[size_t(i)]->text(); });
-    if (slot >= 0)
-        langType = LanSet->Combo1[size_t(slot)]->currentText();
     // As the grammar will play them for the time then; a step that replays a variable is left
     // out, its clip having been decoded when it was last played.
     const speech::TimeFields fields{ timeText.mid(3, 2), timeText.mid(6, 1), timeText.mid(7, 1),
         timeText.left(2) };
     QStringList clips;
-    for (const speech::ClipStep &step : speech::ClipsFor(grammarFor(langType).code, fields)) {
+    for (const speech::ClipStep &step :
+        speech::ClipsFor(grammarFor(langTypeOfFolder()).code, fields)) {
         if (!step.name.isEmpty())
             clips.append(Folder + u'\\' + step.name);
     }
