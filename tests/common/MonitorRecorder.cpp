@@ -8,9 +8,18 @@
 #include <QStandardPaths>
 #include <QThread>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <map>
 #include <sndfile.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
 
 using namespace Qt::StringLiterals;
 
@@ -24,12 +33,15 @@ constexpr int BridgeFrames = MonitorRecorder::Rate / 1000;
 // 3.5 % apart).
 constexpr double PitchTolerance = 0.015;
 
-// What the recording asks of the server. PulseAudio's null sink renders as often as its
-// quickest client asks, and PlayWav is measured against that; PipeWire's cycle is fixed
-// (pipewire-env), and a capture that asks for less than a cycle or two loses blocks.
-int latencyMs()
+// What the recording asks of the server: its blocks. PulseAudio's null sink renders as often
+// as its quickest client asks, and PlayWav is measured against that; PipeWire's cycle is fixed
+// (1024 frames, pipewire-env), and blocks of exactly one cycle come one per cycle, each as the
+// sink has rendered it (blocks of another size would gather and come two at once now and then).
+QByteArray latencyArgument()
 {
-    return qgetenv("TAVI_TEST_SERVER") == "pipewire" ? 20 : 10;
+    return qgetenv("TAVI_TEST_SERVER") == "pipewire"
+        ? "--latency=" + QByteArray::number(1024 * qsizetype(sizeof(float)))
+        : QByteArrayLiteral("--latency-msec=10");
 }
 
 double deviation(double value, double reference)
@@ -123,10 +135,7 @@ MonitorRecorder::MonitorRecorder(QString sink)
 
 MonitorRecorder::~MonitorRecorder()
 {
-    if (m_process.state() != QProcess::NotRunning) {
-        m_process.kill();
-        m_process.waitForFinished(2000);
-    }
+    finish(false);
 }
 
 bool MonitorRecorder::available()
@@ -137,24 +146,116 @@ bool MonitorRecorder::available()
 
 qint64 MonitorRecorder::recordedFrames() const
 {
-    return QFile(m_path).size() / qint64(sizeof(float));
+    std::lock_guard lock(m_mutex);
+    return m_bytes.size() / qsizetype(sizeof(float));
 }
 
-void MonitorRecorder::noteOrigin(qint64 frames)
+QString MonitorRecorder::errorOutput() const
 {
-    // Samples arrive in blocks; right after a block has come, now minus the recorded length
-    // is closest to the time the first sample was rendered.
-    const auto candidate
-        = std::chrono::steady_clock::now() - std::chrono::microseconds(frames * 1000000 / Rate);
-    if (!m_haveOrigin || candidate < m_origin)
-        m_origin = candidate;
-    m_haveOrigin = true;
+    QFile file(m_dir.filePath(u"parecord.err"_s));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(file.readAll()).trimmed()
+                                          : QString();
+}
+
+bool MonitorRecorder::spawn()
+{
+    // parecord writes into a pipe read on a thread of its own, so that each block is
+    // timestamped as it comes, whatever the test's thread is doing.
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0) {
+        m_error = u"no pipe: "_s + QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    const QByteArray program = QFile::encodeName(QStandardPaths::findExecutable(u"parecord"_s));
+    const QList<QByteArray> args{ "parecord", "--raw",
+        ("--device=" + m_sink + u".monitor"_s).toLocal8Bit(), "--rate=" + QByteArray::number(Rate),
+        "--channels=1", "--format=float32le", latencyArgument() };
+    std::vector<char *> argv;
+    for (const QByteArray &a : args)
+        argv.push_back(const_cast<char *>(a.constData()));
+    argv.push_back(nullptr);
+    const QByteArray errPath = QFile::encodeName(m_dir.filePath(u"parecord.err"_s));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(
+        &actions, STDERR_FILENO, errPath.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int spawned
+        = posix_spawn(&m_pid, program.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(fds[1]);
+    if (spawned != 0) {
+        ::close(fds[0]);
+        m_pid = -1;
+        m_error = u"parecord did not start: "_s + QString::fromLocal8Bit(std::strerror(spawned));
+        return false;
+    }
+    m_reader = std::thread([this, fd = fds[0]] { read(fd); });
+    return true;
+}
+
+void MonitorRecorder::read(int fd)
+{
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        const auto at = std::chrono::steady_clock::now();
+        std::lock_guard lock(m_mutex);
+        m_bytes.append(buffer.data(), qsizetype(n));
+        m_arrivals.push_back({ at, m_bytes.size() / qsizetype(sizeof(float)) });
+    }
+    ::close(fd);
+}
+
+void MonitorRecorder::finish(bool gently)
+{
+    if (m_pid > 0) {
+        ::kill(m_pid, gently ? SIGTERM : SIGKILL);
+        QDeadlineTimer deadline(gently ? 3000 : 2000);
+        int status = 0;
+        pid_t done = 0;
+        while ((done = ::waitpid(m_pid, &status, WNOHANG)) == 0 && !deadline.hasExpired())
+            QThread::msleep(2);
+        if (done == 0) {
+            ::kill(m_pid, SIGKILL);
+            ::waitpid(m_pid, &status, 0);
+        }
+        m_pid = -1;
+    }
+    // parecord gone, the pipe's writing end is closed and the reader sees its end.
+    if (m_reader.joinable())
+        m_reader.join();
+}
+
+void MonitorRecorder::placeOrigin()
+{
+    // Samples arrive in blocks; right after a block has come, its arrival time minus the
+    // recorded length is closest to the time the first sample was rendered. The earliest of
+    // these over all blocks is the one least delayed by the reading thread.
+    std::lock_guard lock(m_mutex);
+    bool have = false;
+    for (const Arrival &a : m_arrivals) {
+        const auto candidate = a.at - std::chrono::microseconds(a.frames * 1000000 / Rate);
+        if (!have || candidate < m_origin)
+            m_origin = candidate;
+        have = true;
+    }
 }
 
 bool MonitorRecorder::start()
 {
+    finish(false);
     m_samples.clear();
-    m_haveOrigin = false;
+    m_blockEnds.clear();
+    {
+        std::lock_guard lock(m_mutex);
+        m_bytes.clear();
+        m_arrivals.clear();
+    }
     if (!available()) {
         m_error = u"TAVI_TEST_SINK is not set or parecord is missing"_s;
         return false;
@@ -163,67 +264,87 @@ bool MonitorRecorder::start()
         m_error = u"no temporary folder"_s;
         return false;
     }
-    m_path = m_dir.filePath(u"monitor.f32"_s);
     // A capture started right after PipeWire restarted may never be linked to the monitor by
     // its session manager: one that delivers nothing for a while is started once more.
     for (int attempt = 0;; ++attempt) {
-        QFile::remove(m_path);
-        m_process.setStandardOutputFile(m_path, QIODevice::Truncate);
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
-        m_process.start(u"parecord"_s,
-            { u"--raw"_s, u"--device="_s + m_sink + u".monitor"_s, u"--rate=%1"_s.arg(Rate),
-                u"--channels=1"_s, u"--format=float32le"_s,
-                u"--latency-msec=%1"_s.arg(latencyMs()) });
-        if (!m_process.waitForStarted(5000)) {
-            m_error = u"parecord did not start"_s;
+        if (!spawn())
             return false;
-        }
         // The sink switches to low latency only after its current long block; wait for samples.
         QDeadlineTimer deadline(attempt == 0 ? 4000 : 8000);
+        int status = 0;
+        bool exited = false;
         while (recordedFrames() == 0 && !deadline.hasExpired()
-            && m_process.state() != QProcess::NotRunning)
+            && !(exited = ::waitpid(m_pid, &status, WNOHANG) == m_pid))
             QThread::msleep(2);
+        if (exited)
+            m_pid = -1;
         if (recordedFrames() > 0)
             break;
-        m_error = u"the sound server's monitor delivered nothing: "_s
-            + QString::fromLocal8Bit(m_process.readAllStandardError());
-        m_process.kill();
-        m_process.waitForFinished(2000);
+        finish(false);
+        m_error = u"the sound server's monitor delivered nothing: "_s + errorOutput();
         if (attempt > 0)
             return false;
     }
     m_error.clear();
-    QDeadlineTimer deadline(2000);
     // Watch a few blocks arrive to place the first sample in time.
+    QDeadlineTimer deadline(2000);
     const qint64 settled = recordedFrames() + Rate / 10;
-    for (qint64 frames = recordedFrames(); frames < settled && !deadline.hasExpired();
-         frames = recordedFrames()) {
-        noteOrigin(frames);
-        QThread::msleep(1);
-    }
+    while (recordedFrames() < settled && !deadline.hasExpired())
+        QThread::msleep(2);
+    placeOrigin();
     return true;
 }
 
 QList<MonitorRecorder::Segment> MonitorRecorder::stop()
 {
-    if (m_process.state() == QProcess::NotRunning)
+    if (m_pid <= 0 && !m_reader.joinable())
         return {};
     const qint64 wanted = recordedFrames() + Rate / 2;
     QDeadlineTimer deadline(3000);
     while (recordedFrames() < wanted && !deadline.hasExpired())
         QThread::msleep(5);
-    m_process.terminate();
-    if (!m_process.waitForFinished(3000)) {
-        m_process.kill();
-        m_process.waitForFinished(2000);
+    finish(true);
+    placeOrigin();
+    std::vector<qint64> steps;
+    {
+        std::lock_guard lock(m_mutex);
+        m_samples.resize(size_t(m_bytes.size()) / sizeof(float));
+        std::memcpy(m_samples.data(), m_bytes.constData(), m_samples.size() * sizeof(float));
+        qint64 before = 0;
+        for (const Arrival &a : m_arrivals) {
+            steps.push_back(a.frames - before);
+            before = a.frames;
+        }
     }
-    QFile file(m_path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    const QByteArray bytes = file.readAll();
-    m_samples.resize(size_t(bytes.size()) / sizeof(float));
-    std::memcpy(m_samples.data(), bytes.constData(), m_samples.size() * sizeof(float));
+    // The block the sink hands over is the size most reads bring; a read that brings several
+    // (the reader or parecord ran late) is split into them.
+    std::map<qint64, int> counts;
+    for (qint64 step : steps)
+        ++counts[step];
+    qint64 block = 0;
+    int most = 0;
+    for (const auto &[size, count] : counts)
+        if (count > most) {
+            block = size;
+            most = count;
+        }
+    qint64 end = 0;
+    for (qint64 step : steps) {
+        const qint64 parts = block > 0 && step % block == 0 ? step / block : 1;
+        for (qint64 k = 0; k < parts; ++k)
+            m_blockEnds.push_back(end + step * (k + 1) / parts);
+        end += step;
+    }
     return analyse(m_samples);
+}
+
+std::chrono::steady_clock::time_point MonitorRecorder::deliveredAt(double ms) const
+{
+    // The last sample before ms is there once the block holding it is.
+    const qint64 last = std::llround(ms * Rate / 1000) - 1;
+    const auto block = std::upper_bound(m_blockEnds.begin(), m_blockEnds.end(), last);
+    const qint64 frames = block == m_blockEnds.end() ? last + 1 : *block;
+    return m_origin + std::chrono::microseconds(frames * 1000000 / Rate);
 }
 
 bool MonitorRecorder::saveWav(const QString &path) const

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <QList>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <chrono>
+#include <mutex>
+#include <sys/types.h>
+#include <thread>
 #include <vector>
 
 class ToneVoice;
@@ -53,9 +55,14 @@ public:
     const std::vector<float> &samples() const { return m_samples; }
     // Writes the recording as a float WAV, for looking into a failed test.
     bool saveWav(const QString &path) const;
-    // When the recording's first sample was rendered by the sink, on the steady clock; valid
-    // after start(). A segment was heard at origin() + startMs.
+    // When the recording's first sample was rendered by the sink, on the steady clock, placing
+    // the samples evenly from there; valid after start(), best after stop(). A segment began
+    // at origin() + startMs.
     std::chrono::steady_clock::time_point origin() const { return m_origin; }
+    // When the monitor had delivered the recording up to ms, after stop(). A sink hands its
+    // monitor a whole block at a time (PipeWire: a cycle of 1024 frames), so a sample inside a
+    // block is there only once the block is: up to a block later than origin() + ms.
+    std::chrono::steady_clock::time_point deliveredAt(double ms) const;
     QString error() const { return m_error; }
 
     // The clips the segments' tones belong to, in order; "?" for a tone of no clip.
@@ -65,15 +72,30 @@ public:
     static QList<Segment> analyse(const std::vector<float> &samples);
 
 private:
+    // A read of the capture: when it came, and the frames recorded with it.
+    struct Arrival
+    {
+        std::chrono::steady_clock::time_point at;
+        qint64 frames;
+    };
+
+    bool spawn();
+    void read(int fd);
+    // Stops parecord (terminate first when gently) and the reading thread.
+    void finish(bool gently);
     qint64 recordedFrames() const;
-    void noteOrigin(qint64 frames);
+    void placeOrigin();
+    QString errorOutput() const;
 
     QString m_sink;
     QTemporaryDir m_dir;
-    QString m_path;
-    QProcess m_process;
+    pid_t m_pid = -1;
+    std::thread m_reader;
+    mutable std::mutex m_mutex; // guards m_bytes and m_arrivals, which the reader fills
+    QByteArray m_bytes;
+    std::vector<Arrival> m_arrivals;
     std::vector<float> m_samples;
+    std::vector<qint64> m_blockEnds; // frame just after each block the monitor delivered
     std::chrono::steady_clock::time_point m_origin{};
-    bool m_haveOrigin = false;
     QString m_error;
 };
