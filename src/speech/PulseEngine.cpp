@@ -34,10 +34,15 @@ constexpr std::array<float, 2048> Silence{};
 // (PipeWire's PulseAudio service with a null sink): a frame it has taken plays up to one such
 // step later. Steps longer than this are gaps between timing updates, not cycles.
 constexpr int64_t LongestStepFrames = PulseEngine::Format.rate / 10;
-// On such a server the moment a step is taken is known only to within the time between two
-// timing updates; measured at its monitor, clips counted heard at the step ended up to 1.5 ms
-// later. A clip is counted heard this much after that, so that PlayWav never returns early.
-constexpr int64_t StepMarginFrames = PulseEngine::Format.rate * 3 / 1000;
+// Such a server moves the read index as it takes a cycle; the sink renders the cycle before it
+// (and its monitor hands that block on) at about the same moment. Measured at the monitor, a
+// clip counted heard as soon as the step covering it was seen came as little as 0.2 ms after
+// its block: it is counted heard this long after that step was first seen. A margin in frames
+// instead would miss the step whenever a clip ended that close to a cycle's end, and make
+// PlayWav a whole cycle late.
+constexpr int64_t RenderedAfterUs = 1000;
+// The timing is asked for this long after the step covering a clip's end is due.
+constexpr int64_t StepSlackUs = 500;
 // How often the timing is asked for on such a server until its step has been seen: well
 // within one cycle, so that two answers show one step.
 constexpr int64_t StepWatchUs = 5000;
@@ -404,6 +409,8 @@ void PulseEngine::openStream()
     m_streamFrames = 0;
     m_lastRead = -1;
     m_readStep = 0;
+    m_rendered = m_renderedBefore = 0;
+    m_stepOriginUs = NoStepOrigin;
     m_streamSink = PA_INVALID_INDEX;
     pa_stream_set_state_callback(
         m_stream,
@@ -585,11 +592,12 @@ void PulseEngine::timingUpdated()
     m_timingPending = false;
     if (!streamReady())
         return;
+    const int64_t now = nowUs();
     int64_t heardFrame = 0;
-    bool learningStep = false;
     pa_usec_t time = 0;
     if (pa_stream_get_time(m_stream, &time) == 0)
         heardFrame = int64_t(time) * Format.rate / 1'000'000;
+    int64_t step = 0; // > 0 on a server that plays in steps and counts no latency (above)
     const pa_timing_info *info = pa_stream_get_timing_info(m_stream);
     if (info && !info->read_index_corrupt) {
         const int64_t read = info->read_index / int64_t(FrameBytes);
@@ -602,15 +610,25 @@ void PulseEngine::timingUpdated()
                    pa_stream_get_sample_spec(m_stream))
                 >= info->sink_usec) {
             heardFrame = read; // ran dry: all it took has been played
+            m_stepOriginUs = NoStepOrigin; // and its steps start afresh
         } else if (info->sink_usec == 0) {
             // Until a step has been seen, the latency the sink was set to stands for it, and
             // the timing is asked for often enough to see one.
-            const int64_t step = m_readStep > 0
+            step = m_readStep > 0
                 ? m_readStep
                 : std::min(
                     PadFrames, int64_t(info->configured_sink_usec) * Format.rate / 1'000'000);
-            heardFrame = std::min(heardFrame, read - step - StepMarginFrames);
-            learningStep = m_readStep == 0;
+            if (read - step > m_rendered) {
+                m_renderedBefore = m_rendered;
+                m_rendered = read - step;
+                m_renderedSinceUs = now;
+            }
+            const bool settled = now - m_renderedSinceUs >= RenderedAfterUs;
+            heardFrame = std::min(heardFrame, settled ? m_rendered : m_renderedBefore);
+            // The steps come once a cycle, on the server's clock: the earliest of the times
+            // seen, less the frames read by then, is when a step to read index 0 would have
+            // come, and tells when any later step is due.
+            m_stepOriginUs = std::min(m_stepOriginUs, now - read * 1'000'000 / Format.rate);
         }
     }
     while (!m_written.empty() && m_written.front().endFrame <= heardFrame) {
@@ -618,14 +636,25 @@ void PulseEngine::timingUpdated()
         m_written.pop_front();
         m_heard(id);
     }
-    if (!m_written.empty()) {
-        int64_t leftUs = (m_written.front().endFrame - heardFrame) * 1'000'000 / Format.rate;
-        if (learningStep)
-            leftUs = std::min(leftUs, StepWatchUs);
-        armTimer(*m_heardTimer, std::max(leftUs, LeastCheckUs));
-    } else if (m_queue.empty()) {
-        startIdleWatch();
+    if (m_written.empty()) {
+        if (m_queue.empty())
+            startIdleWatch();
+        return;
     }
+    // When to ask again: when the first clip is due to have been heard.
+    const int64_t end = m_written.front().endFrame;
+    int64_t waitUs = std::max((end - heardFrame) * 1'000'000 / Format.rate, LeastCheckUs);
+    if (step > 0 && end <= m_rendered) {
+        waitUs = RenderedAfterUs - (now - m_renderedSinceUs); // only its step's settling is left
+    } else if (step > 0 && m_readStep > 0) {
+        // The step that covers it: the first that takes the read index to end + step or past.
+        const int64_t due = m_lastRead + (end + step - m_lastRead + step - 1) / step * step;
+        waitUs = std::max(
+            m_stepOriginUs + due * 1'000'000 / Format.rate + StepSlackUs - now, LeastCheckUs);
+    } else if (step > 0) {
+        waitUs = std::min(waitUs, StepWatchUs);
+    }
+    armTimer(*m_heardTimer, waitUs);
 }
 
 void PulseEngine::giveUpAll()

@@ -139,6 +139,13 @@ private:
     int64_t m_streamFrames = 0; // frames written to the current stream
     int64_t m_lastRead = -1; // the server's read index at the last timing update, in frames
     int64_t m_readStep = 0; // the least step of it seen, in frames
+    // On a server that counts no latency: frames rendered by the last step seen, since when
+    // (rtclock, µs), and what the step before had rendered.
+    int64_t m_rendered = 0;
+    int64_t m_renderedSinceUs = 0;
+    int64_t m_renderedBefore = 0;
+    static constexpr int64_t NoStepOrigin = INT64_MAX;
+    int64_t m_stepOriginUs = NoStepOrigin; // when a step to read index 0 would have come
     bool m_timingPending = false;
     bool m_prepared = false;
     QString m_streamName; // media name the stream shows now

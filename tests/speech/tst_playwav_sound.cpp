@@ -34,13 +34,8 @@ constexpr double MaxGapMs = 1;
 // Clips played one by one with no announcement around them wait for the one before to be
 // heard: they are apart by what the server takes to start a clip, no more.
 constexpr double UncheckedGapMs = 60;
-// PlayWav returns when its clip has been heard, and this soon after. PipeWire tells what it
-// played only once per cycle (1024 frames at 48 kHz, 21.3 ms): there the end is known within
-// one cycle, and the bound is that cycle and a little more.
-double lateReturnMs()
-{
-    return qgetenv("TAVI_TEST_SERVER") == "pipewire" ? 1024 * 1000.0 / 48000 + 3 : 20;
-}
+// PlayWav returns when its clip has been heard, and this soon after.
+constexpr double LateReturnMs = 20;
 // "At once" for a clip that cannot be played.
 constexpr qint64 AtOnceMs = 100;
 
@@ -248,7 +243,7 @@ void tst_PlayWavSound::returnsOnceHeard_data()
 void tst_PlayWavSound::returnsOnceHeard()
 {
     // Measured at the sink's monitor: PlayWav returns no earlier than the last sample of its
-    // clip is heard, and no more than lateReturnMs() after.
+    // clip is heard, and no more than LateReturnMs after.
     QFETCH(QStringList, checked);
     QFETCH(int, timed);
     QFETCH(int, clips);
@@ -271,16 +266,16 @@ void tst_PlayWavSound::returnsOnceHeard()
         const auto segments = recorder.stop();
         QCOMPARE(MonitorRecorder::clipSequence(segments, *m_voice), names.mid(0, clips));
         const MonitorRecorder::Segment &s = segments[timed];
-        const auto heardEnd
-            = recorder.origin() + std::chrono::microseconds(qint64(s.endMs() * 1000));
+        // Heard once the monitor has handed on the block with the clip's last sample in it.
+        const auto heardEnd = recorder.deliveredAt(s.endMs());
         lateMs = std::chrono::duration<double, std::milli>(returned - heardEnd).count();
         qInfo("PlayWav returned %.2f ms after its last sample was heard", lateMs);
         QVERIFY2(
             lateMs >= 0, qPrintable(u"returned %1 ms before the end was heard"_s.arg(-lateMs)));
-        if (lateMs <= lateReturnMs())
+        if (lateMs <= LateReturnMs)
             break;
     }
-    QVERIFY2(lateMs <= lateReturnMs(), qPrintable(u"returned %1 ms after the end"_s.arg(lateMs)));
+    QVERIFY2(lateMs <= LateReturnMs, qPrintable(u"returned %1 ms after the end"_s.arg(lateMs)));
 }
 
 void tst_PlayWavSound::unplayableClipIsSkipped_data()
