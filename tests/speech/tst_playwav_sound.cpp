@@ -265,9 +265,17 @@ void tst_PlayWavSound::returnsOnceHeard()
         }
         const auto segments = recorder.stop();
         QCOMPARE(MonitorRecorder::clipSequence(segments, *m_voice), names.mid(0, clips));
-        const MonitorRecorder::Segment &s = segments[timed];
+        // Clips checked together follow each other with no gap, so the end of one the next
+        // follows is a seam, which the change of pitch places only to within a period: there it
+        // is reckoned back from the end of the last clip, where silence follows, by whole clips.
+        const double endMs = checked.isEmpty()
+            ? segments[timed].endMs()
+            : segments.last().endMs() - (clips - 1 - timed) * ClipMs;
+        QVERIFY2(std::abs(endMs - segments[timed].endMs()) <= 2,
+            qPrintable(u"the clip's tone ends at %1 ms, not %2"_s.arg(segments[timed].endMs())
+                           .arg(endMs)));
         // Heard once the monitor has handed on the block with the clip's last sample in it.
-        const auto heardEnd = recorder.deliveredAt(s.endMs());
+        const auto heardEnd = recorder.deliveredAt(endMs);
         lateMs = std::chrono::duration<double, std::milli>(returned - heardEnd).count();
         qInfo("PlayWav returned %.2f ms after its last sample was heard", lateMs);
         QVERIFY2(
