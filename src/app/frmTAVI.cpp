@@ -411,7 +411,15 @@ void frmTAVI::Timer2_Timer()
 {
     if (deferWhileBusy(&frmTAVI::Timer2_Timer))
         return;
-    const QTime now = m_clock.now().time(); // read once per firing
+    QTime now = m_clock.now().time(); // read once per firing
+    if (m_tickAhead && now.second() == LastSecond && 1000 - now.msec() <= TickLeadMs + 1) {
+        // Armed early for an announcement: its second begins in a moment, and it starts then
+        // rather than a timer's rounding later.
+        const QDateTime at = m_clock.now();
+        m_clock.waitUntil(at.addMSecs(1000 - at.time().msec()));
+        now = m_clock.now().time();
+    }
+    m_tickAhead = false;
     placeTick(now.msec());
     const auto second = int16_t(now.second());
     if (second == LastSecond)
@@ -451,9 +459,15 @@ void frmTAVI::prepareForNextSecond()
     const bool alarmDue
         = schedule::AlarmDue(mnuAlarmOn->isChecked(), t.text, t.hour24, txtAlarmTime->text());
     // The clips are decoded meanwhile, so that checking them then takes no time.
-    if (intervalDue || alarmDue)
+    if (intervalDue || alarmDue) {
         m_sound.prepare(clipsAt(t.text));
-    else if (tmrAlarmInt->isActive())
+        // The tick comes a little early and waits for the second on the clock itself.
+        const int delay = app::NextTickDelay(m_clock.now().time().msec());
+        if (Timer2->isActive() && delay > TickLeadMs) {
+            Timer2->setInterval(delay - TickLeadMs);
+            m_tickAhead = true;
+        }
+    } else if (tmrAlarmInt->isActive())
         m_sound.prepare();
 }
 

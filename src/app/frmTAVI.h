@@ -270,6 +270,10 @@ private:
     void Form_Load();
     void placeTick(int msecOfSecond);
     void prepareForNextSecond();
+    // Before a second with an announcement the tick fires this much early (ms) and waits for
+    // the second on the clock: a timer lands up to 2 ms past its time.
+    static constexpr int TickLeadMs = 2;
+    bool m_tickAhead = false; // the tick armed is early
     // The clips an announcement of the current voice would play at timeText ("PM 01:13:28"), as
     // far as they can be known before it is made.
     QStringList clipsAt(const QString &timeText) const;

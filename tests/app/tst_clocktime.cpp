@@ -1,4 +1,5 @@
 // The time string, the date caption and the tick's phase, as pure functions.
+#include "app/Clock.h"
 #include "app/ClockTime.h"
 
 #include <QLocale>
@@ -20,6 +21,8 @@ private slots:
     void dateCaption();
     void tickDelayLandsJustAfterEachSecond_data();
     void tickDelayLandsJustAfterEachSecond();
+    void systemClockWaitsForTheMomentAndNoLonger_data();
+    void systemClockWaitsForTheMomentAndNoLonger();
 };
 
 void tst_ClockTime::formatClockTime_data()
@@ -133,6 +136,28 @@ void tst_ClockTime::tickDelayLandsJustAfterEachSecond()
     const int delay = app::NextTickDelay(msec);
     QVERIFY(delay >= 1 && delay <= 1000);
     QCOMPARE(msec + delay, 1000); // at the next second, past it by what the reading cut off
+}
+
+void tst_ClockTime::systemClockWaitsForTheMomentAndNoLonger_data()
+{
+    QTest::addColumn<int>("inMs"); // the moment waited for, from now
+    QTest::newRow("a moment past") << -1000;
+    QTest::newRow("now") << 0;
+    QTest::newRow("in 3 ms") << 3;
+    QTest::newRow("in an hour (a clock set back)") << 3600 * 1000;
+}
+
+void tst_ClockTime::systemClockWaitsForTheMomentAndNoLonger()
+{
+    QFETCH(int, inMs);
+    SystemClock clock;
+    const QDateTime moment = clock.now().addMSecs(inMs);
+    clock.waitUntil(moment);
+    const QDateTime after = clock.now();
+    if (inMs <= Clock::MaxWaitMs)
+        QVERIFY2(after >= moment, qPrintable(u"returned %1 ms early"_s.arg(after.msecsTo(moment))));
+    else
+        QVERIFY(after < moment); // waited MaxWaitMs at most, not till then
 }
 
 QTEST_MAIN(tst_ClockTime)

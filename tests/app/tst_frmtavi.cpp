@@ -40,6 +40,7 @@ private slots:
     void endLeavesSettingsFileUntouched();
     void tickFallingDueDuringAClipRunsOnceAfterIt();
     void tickTimerIsPhasedJustAfterTheSecond();
+    void tickComesEarlyAndWaitsForAnAnnouncedSecond();
     void streamReadiedTheSecondBeforeADueAnnouncement();
 
 private:
@@ -302,6 +303,38 @@ void tst_frmTAVI::tickTimerIsPhasedJustAfterTheSecond()
     w.Timer2_Timer();
     QCOMPARE(w.LastSecond, int16_t(2));
     QCOMPARE(w.Timer2->interval(), 1000);
+}
+
+void tst_frmTAVI::tickComesEarlyAndWaitsForAnAnnouncedSecond()
+{
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 4, 58, 200)));
+    frmTAVI w(clock, m_sound, m_boxes);
+    w.mnuInterval_Click(4); // 5min
+    w.lblTimeSchedule_Click(); // all day
+    w.Timer2_Timer(); // 10:04:58: nothing due at the next second
+    QCOMPARE(w.Timer2->interval(), 800);
+    clock.setTime(QTime(10, 4, 59, 3));
+    w.Timer2_Timer(); // 10:04:59: 10:05:00 is due
+    QCOMPARE(w.Timer2->interval(), 997 - 2);
+    clock.advanceMs(995); // the early firing, 2 ms before the second
+    m_sound.played.clear();
+    w.Timer2_Timer();
+    // It waited on the clock for the second, and announced that second at once.
+    QCOMPARE(clock.waited, (QList<QDateTime>{ QDateTime(QDate(2024, 3, 5), QTime(10, 5, 0)) }));
+    QCOMPARE(w.LastSecond, int16_t(0));
+    QVERIFY(!m_sound.played.isEmpty());
+    QCOMPARE(w.lblTime->text(), u"10:05:00"_s);
+    // A firing that comes early for no announcement (the timer was started anew) does not wait:
+    // it is a second too soon and does nothing.
+    w.Timer2->start(1000);
+    clock.setTime(QTime(10, 5, 1, 500));
+    w.Timer2_Timer();
+    clock.setTime(QTime(10, 5, 1, 998));
+    const qsizetype waits = clock.waited.size();
+    w.Timer2_Timer(); // nothing due at 10:05:02
+    QCOMPARE(clock.waited.size(), waits);
+    QCOMPARE(w.LastSecond, int16_t(1));
+    QCOMPARE(w.Timer2->interval(), 2);
 }
 
 void tst_frmTAVI::streamReadiedTheSecondBeforeADueAnnouncement()
