@@ -411,15 +411,16 @@ void frmTAVI::Timer2_Timer()
 {
     if (deferWhileBusy(&frmTAVI::Timer2_Timer))
         return;
-    QTime now = m_clock.now().time(); // read once per firing
-    if (m_tickAhead && now.second() == LastSecond && 1000 - now.msec() <= TickLeadMs + 1) {
+    QDateTime reading = m_clock.now(); // read once per firing
+    const int msLeft = 1000 - reading.time().msec();
+    if (m_tickAhead && reading.time().second() == LastSecond && msLeft <= TickLeadMs + 1) {
         // Armed early for an announcement: its second begins in a moment, and it starts then
         // rather than a timer's rounding later.
-        const QDateTime at = m_clock.now();
-        m_clock.waitUntil(at.addMSecs(1000 - at.time().msec()));
-        now = m_clock.now().time();
+        m_clock.waitUntil(reading.addMSecs(msLeft));
+        reading = m_clock.now();
     }
     m_tickAhead = false;
+    const QTime now = reading.time();
     placeTick(now.msec());
     const auto second = int16_t(now.second());
     if (second == LastSecond)
