@@ -46,6 +46,7 @@ public:
     bool check(const QString &path, QString *why) override { return m_inner.check(path, why); }
     void prepare(const QStringList &clips) override { m_inner.prepare(clips); }
     void finish() override { m_inner.finish(); }
+    void cut() override { m_inner.cut(); }
     void setVolume(double level) override { m_inner.setVolume(level); }
     QList<Output> outputs() override { return m_inner.outputs(); }
     void setOutput(const QString &name) override { m_inner.setOutput(name); }
@@ -54,6 +55,28 @@ public:
 private:
     SoundOutput &m_inner;
 };
+
+// For "tavi --say": why the running clock did not speak, in a few words.
+QString whyNotSpoken(const speech::Announcer::Result &said, const QString &notice)
+{
+    using Outcome = speech::Announcer::Outcome;
+    switch (said.outcome) {
+    case Outcome::Busy:
+        return QStringLiteral("it was speaking already");
+    case Outcome::Unplayable:
+        return said.problems.isEmpty()
+            ? notice
+            : QStringLiteral("%1 cannot be played (%2)")
+                  .arg(said.problems.first().path, said.problems.first().why);
+    case Outcome::Stopped:
+        return QStringLiteral("it was stopped");
+    case Outcome::Skipped:
+    case Outcome::Nothing:
+    case Outcome::Spoken:
+        break;
+    }
+    return QStringLiteral("it had nothing to say");
+}
 
 void usage(QTextStream &out)
 {
@@ -134,8 +157,20 @@ int main(int argc, char *argv[])
         return 2;
     }
     // Asking a running clock needs no window system: a key binding works from anywhere.
-    if (say && app::askClockOf(folder.path))
-        return 0;
+    if (say) {
+        QString why;
+        switch (app::askClockOf(folder.path, &why)) {
+        case app::AskResult::Acknowledged:
+            return 0;
+        case app::AskResult::NotSpoken:
+            err << "tavi: the clock running in " << folder.path << " did not speak: " << why
+                << Qt::endl;
+            return 1;
+        case app::AskResult::NoClock:
+        case app::AskResult::Refused:
+            break; // speaks by itself
+        }
+    }
     if (!say && !haveDisplay()) {
         err << "tavi: there is no display to show the clock on (DISPLAY and WAYLAND_DISPLAY are "
                "unset); tavi --say speaks the time without one"
@@ -181,9 +216,9 @@ int main(int argc, char *argv[])
         window.Timer2->stop();
         options::ClockOptions options(clock, sound, quiet); // volume and output
         options.load();
-        window.cmdNowTime_Click();
+        const speech::Announcer::Result said = window.speakTimeNow(speech::Announcer::Source::Say);
         sound.finish();
-        if (counted.played == 0 || !window.notices().told().isEmpty()) {
+        if (!said.spoken() || counted.played == 0 || !window.notices().told().isEmpty()) {
             err << "tavi: nothing was spoken with the voice \"" << window.Folder << "\" in "
                 << folder.path << Qt::endl;
             return 1;
@@ -202,10 +237,18 @@ int main(int argc, char *argv[])
     window.setAnnouncementGate(&options);
     options.addMenuEntries(window.mnuSetting);
 
-    QObject::connect(&sayServer, &app::SayServer::sayRequested, &window, [&window] {
-        // As the Time button; a request arriving while the clock speaks is already answered.
-        if (!window.cmdNowTime->isHidden() && !window.isBusy())
-            window.cmdNowTime_Click();
+    sayServer.setSpeaker([&window](const app::SayServer::Reply &reply) {
+        // As the Time button. Answered as soon as the clips are known to play, or with why not.
+        bool answered = false;
+        const QMetaObject::Connection started = QObject::connect(
+            &window.announcer(), &speech::Announcer::started, &window, [&reply, &answered] {
+                answered = true;
+                reply({});
+            });
+        const speech::Announcer::Result said = window.speakTimeNow(speech::Announcer::Source::Say);
+        QObject::disconnect(started);
+        if (!answered)
+            reply(whyNotSpoken(said, window.notices().told().value(0)));
     });
     app::TrayIcon tray(window);
     if (tray.showsIcon())

@@ -6,11 +6,13 @@
 #include "app/MessageBoxes.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QTextStream>
 #include <QTimer>
 
@@ -31,6 +33,10 @@ namespace {
 
 const QByteArray Request = "say\n";
 const QByteArray Acknowledge = "ok\n";
+// "no " and why the time was not spoken, on one line.
+const QByteArray NotSpoken = "no ";
+// A reply is one line of at most this many bytes.
+constexpr qsizetype LongestReply = 512;
 
 // A real folder (not a link) of the user's own that no one else may enter.
 bool isPrivateFolder(const QByteArray &path, bool *exists = nullptr)
@@ -96,9 +102,13 @@ SayAddress sayAddress(const QString &workingFolder, bool create)
 
 AskResult askRunningClockToSay(const QString &socketPath, int timeoutMs, QString *why)
 {
+    // One deadline for the whole exchange: a server that answers a byte at a time cannot hold
+    // the client longer than that.
+    QDeadlineTimer deadline(timeoutMs);
+    const auto left = [&deadline] { return int(std::max<qint64>(0, deadline.remainingTime())); };
     QLocalSocket socket;
     socket.connectToServer(socketPath);
-    if (!socket.waitForConnected(timeoutMs))
+    if (!socket.waitForConnected(left()))
         return AskResult::NoClock;
     // The socket's folder is the user's own, but only the answering process's user id says
     // that the request reaches a clock of the user's and no one else's.
@@ -110,34 +120,43 @@ AskResult askRunningClockToSay(const QString &socketPath, int timeoutMs, QString
         return AskResult::Refused;
     }
     socket.write(Request);
-    if (!socket.waitForBytesWritten(timeoutMs))
+    if (!socket.waitForBytesWritten(left()))
         return AskResult::NoClock;
     QByteArray reply;
-    while (!reply.contains('\n')) {
-        if (!socket.waitForReadyRead(timeoutMs)) {
+    while (!reply.contains('\n') && reply.size() <= LongestReply) {
+        if (deadline.hasExpired() || !socket.waitForReadyRead(left())) {
             // Closed without a word: the clock was busy with more connections than it keeps.
             return AskResult::NoClock;
         }
         reply += socket.readAll();
-        if (reply.size() > 64)
-            break;
     }
     if (reply == Acknowledge)
         return AskResult::Acknowledged;
+    if (reply.startsWith(NotSpoken) && reply.endsWith('\n') && reply.count('\n') == 1) {
+        if (why)
+            *why = QString::fromUtf8(reply.mid(NotSpoken.size()).chopped(1));
+        return AskResult::NotSpoken;
+    }
     if (why)
         *why = u"%1 gave an answer that is not a clock's"_s.arg(socketPath);
     return AskResult::Refused;
 }
 
-bool askClockOf(const QString &workingFolder)
+AskResult askClockOf(const QString &workingFolder, QString *whyNot)
 {
     const SayAddress at = sayAddress(workingFolder, false);
     QString why = at.problem;
-    if (why.isEmpty() && askRunningClockToSay(at.socket, 2000, &why) == AskResult::Acknowledged)
-        return true;
+    AskResult asked = AskResult::Refused;
+    if (why.isEmpty())
+        asked = askRunningClockToSay(at.socket, SayDeadlineMs, &why);
+    if (asked == AskResult::Acknowledged || asked == AskResult::NotSpoken) {
+        if (whyNot)
+            *whyNot = why;
+        return asked;
+    }
     if (!why.isEmpty())
         QTextStream(stderr) << "tavi: " << why << "; speaking here instead" << Qt::endl;
-    return false;
+    return asked;
 }
 
 SayServer::SayServer(Limits limits, QObject *parent)
@@ -274,30 +293,61 @@ void SayServer::onConnection()
             oldest->abort();
             oldest->deleteLater();
         }
-        QTimer::singleShot(m_limits.timeoutMs, socket, [this, socket] {
+        // The request must come in time; the answer then takes as long as the clock needs to
+        // know whether it speaks.
+        auto *deadline = new QTimer(socket);
+        deadline->setSingleShot(true);
+        connect(deadline, &QTimer::timeout, this, [this, socket] {
             socket->abort();
             forget(socket);
         });
+        deadline->start(m_limits.timeoutMs);
         connect(socket, &QLocalSocket::disconnected, this, [this, socket] { forget(socket); });
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, deadline] {
             // A request is one short line; anything else is not ours and is dropped.
             QByteArray line = socket->property("pending").toByteArray() + socket->readAll();
+            if (socket->property("asked").toBool())
+                return; // one request per connection
             if (!line.contains('\n') && line.size() < Request.size()) {
                 socket->setProperty("pending", line);
                 return;
             }
-            const bool asked = line == Request;
-            if (asked) {
-                socket->write(Acknowledge);
-                socket->flush();
+            if (line != Request) {
+                socket->disconnectFromServer();
+                return;
             }
-            socket->disconnectFromServer();
-            // The announcement blocks while it plays: it runs from the event loop, after this
-            // socket is done with (it may be deleted meanwhile).
-            if (asked)
+            socket->setProperty("asked", true);
+            if (!m_speaker) {
+                answer(socket, {});
                 QMetaObject::invokeMethod(this, &SayServer::sayRequested, Qt::QueuedConnection);
+                return;
+            }
+            deadline->start(SayDeadlineMs);
+            // The announcement runs from the event loop, after this handler; the socket may be
+            // gone by the time it is answered.
+            QMetaObject::invokeMethod(
+                this,
+                [this, client = QPointer<QLocalSocket>(socket)] {
+                    emit sayRequested();
+                    m_speaker([this, client](const QString &whyNot) {
+                        if (client)
+                            answer(client, whyNot);
+                    });
+                },
+                Qt::QueuedConnection);
         });
     }
+}
+
+void SayServer::answer(QLocalSocket *socket, const QString &whyNot)
+{
+    if (socket->property("answered").toBool())
+        return;
+    socket->setProperty("answered", true);
+    socket->write(
+        whyNot.isEmpty() ? Acknowledge : NotSpoken + whyNot.simplified().toUtf8().left(400) + '\n');
+    socket->flush();
+    socket->disconnectFromServer();
 }
 
 } // namespace app

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class MessageBoxes;
 class QLocalServer;
@@ -27,18 +28,26 @@ struct SayAddress
 SayAddress sayAddress(const QString &workingFolder, bool create);
 
 enum class AskResult {
-    Acknowledged, // the clock took the request
+    Acknowledged, // the clock speaks the time
+    NotSpoken, // the clock took the request and could not speak (why says why)
     NoClock, // nothing listens there, or it did not answer in time
     Refused, // what listens there is not the user's own, or it answered wrongly
 };
 
-// Asks the clock behind the socket to speak; why says what was refused.
-AskResult askRunningClockToSay(const QString &socket, int timeoutMs = 2000, QString *why = nullptr);
+// The whole exchange with a running clock takes at most this long (ms), whatever the other end
+// sends: the clock answers once it knows whether it speaks, which may take the time it gives a
+// clip to be read.
+inline constexpr int SayDeadlineMs = 8000;
 
-// "tavi --say": asks the clock of the working folder to speak, without making anything; true
-// once it has taken the request. Otherwise the caller speaks by itself, and what was refused
-// on the way (a folder or socket not of the user's own) has been told on standard error.
-bool askClockOf(const QString &workingFolder);
+// Asks the clock behind the socket to speak; why says what was refused or not spoken.
+AskResult askRunningClockToSay(
+    const QString &socket, int timeoutMs = SayDeadlineMs, QString *why = nullptr);
+
+// "tavi --say": asks the clock of the working folder to speak, without making anything.
+// Acknowledged or NotSpoken: the clock there answered (why says why it did not speak).
+// Otherwise the caller speaks by itself, and what was refused on the way (a folder or socket
+// not of the user's own) has been told on standard error.
+AskResult askClockOf(const QString &workingFolder, QString *why = nullptr);
 
 class SayServer : public QObject
 {
@@ -71,6 +80,11 @@ public:
     // channel cannot be had, the clock runs without it and the user is told once the event
     // loop runs, in a box as well as on standard error.
     bool start(const QString &workingFolder, MessageBoxes &boxes);
+    // Who speaks for a request: called from the event loop with a reply to call once it is
+    // known whether the time is spoken (an empty why) or not (why not). Without a speaker a
+    // request is acknowledged as soon as it is read.
+    using Reply = std::function<void(const QString &whyNot)>;
+    void setSpeaker(std::function<void(Reply reply)> speaker) { m_speaker = std::move(speaker); }
     // Listens on the socket path. A socket left there by a clock that is gone is replaced;
     // one that answers is left alone. Clocks starting at the same moment take turns.
     Listen listen(const QString &socket);
@@ -84,7 +98,10 @@ private:
     void onConnection();
     void forget(QLocalSocket *socket);
 
+    void answer(QLocalSocket *socket, const QString &whyNot);
+
     Limits m_limits;
+    std::function<void(Reply)> m_speaker;
     QLocalServer *m_server;
     QList<QLocalSocket *> m_open; // oldest first
     QString m_error;

@@ -38,11 +38,8 @@ TrayIcon::TrayIcon(frmTAVI &window)
     m_menu->addSeparator();
     m_end = m_menu->addAction(QStringLiteral("End"));
 
-    connect(m_time, &QAction::triggered, this, [this] {
-        // As the Time button: only while the button is there to press.
-        if (!m_window.cmdNowTime->isHidden() && !m_window.isBusy())
-            m_window.cmdNowTime_Click();
-    });
+    connect(m_time, &QAction::triggered, this,
+        [this] { m_window.speakTimeNow(speech::Announcer::Source::Time); });
     connect(m_showHide, &QAction::triggered, this, [this] {
         if (m_window.isHidden()) {
             m_window.show();

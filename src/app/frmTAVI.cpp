@@ -98,6 +98,7 @@ frmTAVI::frmTAVI(Clock &clock, SoundOutput &sound, MessageBoxes &boxes, QWidget 
     setObjectName(u"frmTAVI"_s);
     setFont(app::uiFace()); // the same face on every desktop
     m_notices = new app::Notices(this);
+    m_announcer = new speech::Announcer(m_sound, this);
     buildWindow();
     buildMenus();
     setupDisplay();
@@ -497,6 +498,7 @@ void frmTAVI::mnuEndSaveSet_Click()
 void frmTAVI::endProgram()
 {
     m_ending = true;
+    m_announcer->stop(); // the end is not kept waiting by the clip that plays
     LanSet->hide();
     hide();
     QCoreApplication::exit(0);
@@ -522,34 +524,25 @@ void frmTAVI::closeEvent(QCloseEvent *event)
 
 bool frmTAVI::deferWhileBusy(void (frmTAVI::*handler)())
 {
-    if (m_busyDepth == 0)
-        return false;
-    if (!m_deferred.contains(handler))
-        m_deferred.append(handler);
-    return true;
-}
-
-BusyScope::BusyScope(frmTAVI &w)
-    : m_w(w)
-{
-    ++m_w.m_busyDepth;
-}
-
-BusyScope::~BusyScope()
-{
-    if (--m_w.m_busyDepth > 0 || m_w.m_deferred.isEmpty())
-        return;
-    // Run what fell due once, right after the clip, from the event loop.
-    QTimer::singleShot(0, &m_w, [w = &m_w] {
-        const auto due = std::exchange(w->m_deferred, {});
-        for (const auto handler : due) {
-            // A timer stopped meanwhile (a sweep started, the alarm stopped) has nothing due.
-            const QTimer *timer = handler == &frmTAVI::Timer2_Timer ? w->Timer2
-                : handler == &frmTAVI::tmrAlarmInt_Timer            ? w->tmrAlarmInt
-                : handler == &frmTAVI::tmrTest_Timer                ? w->tmrTest
-                                                                    : nullptr;
-            if (!timer || timer->isActive())
-                (w->*handler)();
-        }
+    // What a handler waits for: a timer (stopped meanwhile, it has nothing due: a sweep started,
+    // the alarm stopped) or the menu entry that asked.
+    const std::pair<void (frmTAVI::*)(), QObject *> sources[] = {
+        { &frmTAVI::Timer2_Timer, Timer2 },
+        { &frmTAVI::tmrAlarmInt_Timer, tmrAlarmInt },
+        { &frmTAVI::tmrTest_Timer, tmrTest },
+        { &frmTAVI::mnuHour_Click, mnuHour },
+        { &frmTAVI::mnuMin_Click, mnuMin },
+        { &frmTAVI::mnuHourCont_Click, mnuHourCont },
+        { &frmTAVI::mnuMinCont_Click, mnuMinCont },
+    };
+    QObject *key = nullptr;
+    for (const auto &[h, source] : sources) {
+        if (h == handler)
+            key = source;
+    }
+    return m_announcer->deferWhileBusy(key, [this, key, handler] {
+        const auto *timer = qobject_cast<const QTimer *>(key);
+        if (!timer || timer->isActive())
+            (this->*handler)();
     });
 }

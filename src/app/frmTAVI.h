@@ -3,8 +3,8 @@
 // (app/, speech/, voices/, settings/, schedule/, display/); this header shows them all.
 #pragma once
 
-#include "app/AnnouncementGate.h"
 #include "schedule/Interval.h"
+#include "speech/Announcer.h"
 #include "voices/SlotTable.h"
 
 #include <QList>
@@ -164,13 +164,19 @@ public:
     app::Notices &notices() const { return *m_notices; }
     // Asks the program to end (End, End(Save Setting), the close box).
     void endProgram();
+    // Every announcement of the clock is made by this one object.
+    speech::Announcer &announcer() const { return *m_announcer; }
     // Asked before each interval and alarm announcement; none by default. Not owned.
-    void setAnnouncementGate(AnnouncementGate *gate) { m_gate = gate; }
+    void setAnnouncementGate(AnnouncementGate *gate) { m_announcer->setGate(gate); }
+    // Speaks the current time as the Time button does, for the tray and "tavi --say": nothing
+    // (Busy) while another announcement is made or the Time button is not there to press.
+    speech::Announcer::Result speakTimeNow(speech::Announcer::Source source);
 
-    // A timer that falls due while a clip plays is not run then; it runs once right after
-    // (handlers call this first and return when it answers true).
+    // A timer that falls due during an announcement is not run then; it runs once right after,
+    // if it still runs then (handlers call this first and return when it answers true). So
+    // does a sweep asked for meanwhile.
     bool deferWhileBusy(void (frmTAVI::*handler)());
-    bool isBusy() const { return m_busyDepth > 0; }
+    bool isBusy() const { return m_announcer->isBusy(); }
 
     // Connects a menu entry's Click. A checkable entry's mark is put back first, so the
     // handler sees the marks as they were before the click and sets them itself.
@@ -211,6 +217,8 @@ public:
     void cmdStopTest_Click();
     void TestSpeakHour();
     void TestSpeakMinute();
+    // One step of a sweep: gather names its clips.
+    void speakSweepStep(const std::function<void()> &gather);
 
     // ---- voices/: slots, Language menu and list, Language Setting dialog ----
     void HideAllVoiceMenus();
@@ -289,34 +297,26 @@ private:
     void setupSettings();
     void setupSchedule();
     void setupAccessibility();
-    // The Time button's announcement as one of kind, let through by the gate.
-    void announce(AnnouncementGate::Kind kind);
+    // One announcement of source: gather names its clips; a clip that cannot be played is
+    // told as a notice. The Time button that started it (if any) is hidden meanwhile.
+    speech::Announcer::Result speak(
+        speech::Announcer::Source source, QPushButton *button, const std::function<void()> &gather);
+    // The clips of the current time, as the Time button speaks them.
+    void gatherTimeNow();
+    // What the notice of an unplayable clip says: the voice, grammar and time last gathered.
+    void tellUnplayable(const QList<speech::Announcer::ClipProblem> &problems);
     QByteArray settingsBytes() const; // tavi01.ini as the writer would write it now
 
-    friend class BusyScope;
     Clock &m_clock;
     SoundOutput &m_sound;
     MessageBoxes &m_boxes;
-    AnnouncementGate *m_gate = nullptr;
-    int m_busyDepth = 0;
-    QList<void (frmTAVI::*)()> m_deferred;
+    speech::Announcer *m_announcer = nullptr;
     bool m_ending = false;
     app::Notices *m_notices = nullptr;
-    QStringList *m_gathering = nullptr; // PlayWav collects here instead of playing
+    QString m_gatheredVoice; // the voice folder, grammar and time of the clips last gathered
+    QString m_gatheredCode;
+    QString m_gatheredTime;
     QByteArray m_fileSettings; // the settings as tavi01.ini was last read or written
     QTimer *m_savedCaption = nullptr; // puts the date caption back after "saved"
     schedule::DueMinute m_dueMinute; // a due minute is announced once
-};
-
-// Marks the window busy while a clip plays; timers falling due meanwhile are deferred.
-class BusyScope
-{
-public:
-    explicit BusyScope(frmTAVI &w);
-    ~BusyScope();
-    BusyScope(const BusyScope &) = delete;
-    BusyScope &operator=(const BusyScope &) = delete;
-
-private:
-    frmTAVI &m_w;
 };

@@ -139,6 +139,38 @@ private:
     QPushButton *m_cancel;
 };
 
+// Arrow and paging keys on a button do nothing: Qt would move the focus to a neighbour, where the
+// next such key changes a setting (the interval, the schedule) by surprise. Tab moves the focus.
+class ButtonKeepsArrows final : public QObject
+{
+public:
+    explicit ButtonKeepsArrows(QPushButton *button)
+        : QObject(button)
+    {
+        button->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        switch (static_cast<QKeyEvent *>(event)->key()) {
+        case Qt::Key_Up:
+        case Qt::Key_Down:
+        case Qt::Key_Left:
+        case Qt::Key_Right:
+        case Qt::Key_PageUp:
+        case Qt::Key_PageDown:
+        case Qt::Key_Home:
+        case Qt::Key_End:
+            event->accept();
+            return true;
+        default:
+            return false;
+        }
+    }
+};
+
 // Runs an action each time a widget is shown by itself (not with its window).
 class OnShown final : public QObject
 {
@@ -321,6 +353,7 @@ void frmTAVI::setupAccessibility()
     // time display while it changes between digital and analog.
     keeper->keep(cmdNowTime);
     keeper->keep(cmdAlarmTime);
+    new ButtonKeepsArrows(cmdNowTime);
     keeper->keep(lblTime, Picture1);
     keeper->keep(Picture1, lblTime);
     // The display shown again shows the time now, not the time it was left at.

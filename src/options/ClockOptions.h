@@ -4,10 +4,10 @@
 // Held by main beside the window; the window only sees it as its AnnouncementGate.
 #pragma once
 
-#include "app/AnnouncementGate.h"
 #include "options/Autostart.h"
 #include "options/Options.h"
 #include "options/QuietTime.h"
+#include "speech/AnnouncementGate.h"
 
 #include <QObject>
 #include <QPointer>

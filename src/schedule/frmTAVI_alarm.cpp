@@ -91,7 +91,10 @@ void frmTAVI::tmrAlarmInt_Timer()
 {
     if (deferWhileBusy(&frmTAVI::tmrAlarmInt_Timer))
         return;
-    announce(AnnouncementGate::Kind::Alarm);
+    speak(speech::Announcer::Source::Alarm, cmdNowTime, [this] { gatherTimeNow(); });
+    // Stopped while it spoke: the count stays as the stop left it.
+    if (!tmrAlarmInt->isActive())
+        return;
     ++AlarmCount;
     if (AlarmCount >= AlarmRepeats)
         cmdAlarmStop_Click();
@@ -102,4 +105,6 @@ void frmTAVI::cmdAlarmStop_Click()
     tmrAlarmInt->stop();
     cmdAlarmStop->setVisible(false);
     AlarmCount = 0;
+    // Stop means silence now: the clip that plays is cut, whatever announcement it is of.
+    m_announcer->stop();
 }

@@ -128,5 +128,5 @@ void frmTAVI::IntervalTest(const QString &t)
     const bool due = schedule::IntervalDue(
         IntervalMin, t, Hour24, lblTimeSchedule->text(), StartHour, EndHour);
     if (m_dueMinute.announce(t, due))
-        announce(AnnouncementGate::Kind::Interval);
+        speak(speech::Announcer::Source::Interval, cmdNowTime, [this] { gatherTimeNow(); });
 }

@@ -238,6 +238,15 @@ void PulseEngine::cancel(uint64_t id)
     }
 }
 
+void PulseEngine::cut()
+{
+    Lock lock(m_loop);
+    if (streamIdle())
+        return;
+    closeStream();
+    giveUpAll();
+}
+
 void PulseEngine::prepare()
 {
     Lock lock(m_loop);

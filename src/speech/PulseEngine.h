@@ -53,6 +53,9 @@ public:
     void play(uint64_t id, std::shared_ptr<const DecodedClip> clip, const QString &mediaName);
     // Plays no more of clip id than has been written to the server already.
     void cancel(uint64_t id);
+    // Stops at once: what the server holds of the stream is dropped with it, and every clip is
+    // given up (heard() for each). The next clip opens a new stream.
+    void cut();
     // Opens the stream (and the connection) now, so that the next clip starts on time.
     void prepare();
     // The server did not play what it was given in time: gives up every clip (heard() for each)

@@ -1,5 +1,5 @@
 // PlayWav's sound output: decodes on a thread of its own, hands clips to the engine and waits
-// for the server to have played them, in local event loops that let the window repaint.
+// for the server to have played them, in local event loops that let the program go on.
 #include "speech/PulseOutput.h"
 
 #include "speech/PulseEngine.h"
@@ -27,17 +27,16 @@ qint64 lengthMs(const DecodedClip &clip)
 
 } // namespace
 
-PulseOutput::PulseOutput()
-    : m_decodeThread(new QThread)
-    , m_decodeWorker(new QObject)
+PulseOutput::PulseOutput(int decodeWaitMs, ClipDecodeFunction decode)
+    : m_mailbox(std::make_shared<Mailbox>())
+    , m_decodeWaitMs(decodeWaitMs)
+    , m_decode(decode ? std::move(decode) : ClipDecodeFunction(decodeClip))
 {
     m_clock.start();
+    m_mailbox->relay = &m_relay;
     QObject::connect(
         &m_relay, &OutputRelay::heard, &m_relay, [this](quint64 id) { m_pending.erase(id); });
-    m_decodeThread->setObjectName(u"clip decoder"_s);
-    m_decodeWorker->moveToThread(m_decodeThread);
-    QObject::connect(m_decodeThread, &QThread::finished, m_decodeWorker, &QObject::deleteLater);
-    m_decodeThread->start();
+    startDecoder();
     m_engine = std::make_unique<PulseEngine>([relay = &m_relay](uint64_t id) {
         // On the engine's thread: the window's thread takes it from its event queue.
         QMetaObject::invokeMethod(
@@ -48,9 +47,45 @@ PulseOutput::PulseOutput()
 PulseOutput::~PulseOutput()
 {
     m_engine.reset();
-    m_decodeThread->quit();
-    m_decodeThread->wait(); // a decode is bounded in time
-    delete m_decodeThread;
+    {
+        // A thread that is still reading finds no one to tell.
+        const std::lock_guard lock(m_mailbox->mutex);
+        m_mailbox->relay = nullptr;
+    }
+    m_stuck.append(m_decodeThread);
+    for (QThread *thread : std::as_const(m_stuck)) {
+        thread->quit();
+        // A decode is bounded unless its file does not answer; such a thread is left to end by
+        // itself with the program.
+        if (thread->wait(1000))
+            delete thread;
+    }
+}
+
+void PulseOutput::startDecoder()
+{
+    m_decodeThread = new QThread;
+    m_decodeWorker = new QObject;
+    m_decodeThread->setObjectName(u"clip decoder"_s);
+    m_decodeWorker->moveToThread(m_decodeThread);
+    QObject::connect(m_decodeThread, &QThread::finished, m_decodeWorker, &QObject::deleteLater);
+    m_decodeThread->start();
+}
+
+void PulseOutput::replaceStuckDecoder()
+{
+    if (m_stuck.size() >= MostStuckDecoders)
+        return; // the clips keep being given up on in time all the same
+    QThread *stuck = m_decodeThread;
+    stuck->quit();
+    QObject::connect(stuck, &QThread::finished, &m_relay, [this, stuck] {
+        m_stuck.removeOne(stuck);
+        stuck->deleteLater();
+    });
+    m_stuck.append(stuck);
+    // What was waiting behind the stuck clip is decoded afresh when asked for.
+    m_prefetching.clear();
+    startDecoder();
 }
 
 quint64 PulseOutput::startDecode(const QString &path)
@@ -58,19 +93,21 @@ quint64 PulseOutput::startDecode(const QString &path)
     const quint64 job = ++m_lastJob;
     QMetaObject::invokeMethod(
         m_decodeWorker,
-        [this, relay = &m_relay, path, job] {
+        [this, mailbox = m_mailbox, decode = m_decode, path, job] {
             // A clip whose file changed while it was read is used once but not kept.
             const std::optional<ClipCache::Stamp> before = ClipCache::stampOf(path);
-            DecodeResult result = decodeClip(path, PulseEngine::Format);
+            DecodeResult result = decode(path, PulseEngine::Format);
             const std::optional<ClipCache::Stamp> stamp
                 = before && ClipCache::stampOf(path) == before ? before : std::nullopt;
-            QMetaObject::invokeMethod(
-                relay,
-                [this, relay, job, path, stamp, result = std::move(result)]() mutable {
-                    decodeFinished(job, path, stamp, std::move(result));
-                    emit relay->decoded(job);
-                },
-                Qt::QueuedConnection);
+            const std::lock_guard lock(mailbox->mutex);
+            if (OutputRelay *relay = mailbox->relay)
+                QMetaObject::invokeMethod(
+                    relay,
+                    [this, relay, job, path, stamp, result = std::move(result)]() mutable {
+                        decodeFinished(job, path, stamp, std::move(result));
+                        emit relay->decoded(job);
+                    },
+                    Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
     return job;
@@ -95,19 +132,37 @@ void PulseOutput::decodeFinished(
 PulseOutput::Decoded PulseOutput::waitDecoded(quint64 job)
 {
     ++m_awaited[job];
+    const quint64 cuts = m_cuts;
+    bool late = false;
     if (!m_results.contains(job)) {
         QEventLoop loop;
         QObject::connect(&m_relay, &OutputRelay::decoded, &loop, [this, &loop, job](quint64) {
             if (m_results.contains(job))
                 loop.quit();
         });
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        QObject::connect(&m_relay, &OutputRelay::cut, &loop, &QEventLoop::quit);
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, [&loop, &late] {
+            late = true;
+            loop.quit();
+        });
+        deadline.start(m_decodeWaitMs);
+        loop.exec();
     }
-    Decoded decoded = m_results[job];
+    Decoded decoded;
+    if (const auto it = m_results.find(job); it != m_results.end())
+        decoded = it->second;
+    else if (cuts != m_cuts)
+        decoded.problem = u"stopped"_s;
+    else
+        decoded.problem = u"not read within %1 s"_s.arg(m_decodeWaitMs / 1000.0);
     if (--m_awaited[job] == 0) {
         m_awaited.erase(job);
         m_results.erase(job);
     }
+    if (late)
+        replaceStuckDecoder();
     return decoded;
 }
 
@@ -164,8 +219,9 @@ bool PulseOutput::waitFor(quint64 id, qint64 waitMs)
     deadline.setSingleShot(true);
     deadline.setTimerType(Qt::PreciseTimer);
     QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(&m_relay, &OutputRelay::cut, &loop, &QEventLoop::quit);
     deadline.start(int(std::max<qint64>(0, waitMs)));
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    loop.exec();
     return !m_pending.contains(id);
 }
 
@@ -192,11 +248,22 @@ void PulseOutput::play(const QString &path)
     for (const Checked &next : std::as_const(m_checked))
         m_ahead.append(Ahead{ next.path, submit(next.path, next.clip) });
     m_checked.clear();
-    if (!waitFor(id, pendingMsUpTo(id) + GraceMs - called.elapsed())) {
+    const quint64 cuts = m_cuts;
+    if (!waitFor(id, pendingMsUpTo(id) + GraceMs - called.elapsed()) && cuts == m_cuts) {
         // Not heard in time: the server holds the stream and plays nothing.
         m_ahead.clear();
         m_engine->abandon();
     }
+}
+
+void PulseOutput::cut()
+{
+    ++m_cuts;
+    m_checked.clear();
+    m_ahead.clear();
+    m_playedSinceCheck = true; // the next check begins another announcement
+    m_engine->cut();
+    emit m_relay.cut();
 }
 
 void PulseOutput::cancelAhead()

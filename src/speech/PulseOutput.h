@@ -1,6 +1,7 @@
 // The real sound output: clips decoded into the stream's format on a thread of their own and
 // played through the sound server's client library (PulseEngine). Every wait happens in a
-// local event loop that repaints the window but takes no input.
+// local event loop that goes on handling the program's events, input included (so that Stop
+// can cut a clip), and every wait has a bound.
 #pragma once
 
 #include "speech/ClipCache.h"
@@ -10,8 +11,10 @@
 #include <QElapsedTimer>
 #include <QHash>
 #include <QObject>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 
 class QThread;
 
@@ -26,12 +29,23 @@ class OutputRelay final : public QObject
 signals:
     void heard(quint64 id);
     void decoded(quint64 job);
+    void cut();
 };
+
+// What decodes a clip: decodeClip() but in tests.
+using ClipDecodeFunction = std::function<DecodeResult(const QString &, const StreamFormat &)>;
 
 class PulseOutput final : public SoundOutput
 {
 public:
-    PulseOutput();
+    // A clip not decoded within this long (ms) is taken as one that cannot be played: its file
+    // lies on a mount that does not answer, say. A 64 MiB file decodes in well under a second.
+    static constexpr int DecodeWaitMs = 5000;
+    // The decoding threads left stuck in a read, beyond which no new one is started.
+    static constexpr int MostStuckDecoders = 8;
+
+    explicit PulseOutput(int decodeWaitMs = DecodeWaitMs, ClipDecodeFunction decode = {});
+    // Waits a bounded time for the threads; one stuck in a read is left behind.
     ~PulseOutput() override;
     PulseOutput(const PulseOutput &) = delete;
     PulseOutput &operator=(const PulseOutput &) = delete;
@@ -49,6 +63,7 @@ public:
     void prepare(const QStringList &clips = {}) override;
     // Waits until everything handed over has been heard: at most its length plus one second.
     void finish() override;
+    void cut() override;
     void setVolume(double level) override;
     QList<Output> outputs() override;
     void setOutput(const QString &name) override;
@@ -81,6 +96,9 @@ private:
     Decoded obtain(const QString &path);
     // Hands path to the decoding thread; returns the job's number.
     quint64 startDecode(const QString &path);
+    // The decoding thread did not answer in time: later clips go to a new one.
+    void replaceStuckDecoder();
+    void startDecoder();
     void decodeFinished(quint64 job, const QString &path, std::optional<ClipCache::Stamp> stamp,
         DecodeResult result);
     Decoded waitDecoded(quint64 job);
@@ -92,9 +110,22 @@ private:
     // What is still to be heard up to and including id, in ms.
     qint64 pendingMsUpTo(quint64 id) const;
 
+    // Where the decoding threads hand their results; they outlive this output when stuck, and
+    // find it gone then.
+    struct Mailbox
+    {
+        std::mutex mutex;
+        OutputRelay *relay = nullptr;
+    };
+
     OutputRelay m_relay;
+    std::shared_ptr<Mailbox> m_mailbox;
+    int m_decodeWaitMs;
+    ClipDecodeFunction m_decode;
     QThread *m_decodeThread = nullptr;
     QObject *m_decodeWorker = nullptr;
+    QList<QThread *> m_stuck; // decoding threads given up on, still in a read
+    quint64 m_cuts = 0; // cut() calls so far
     std::unique_ptr<PulseEngine> m_engine;
     QElapsedTimer m_clock;
     quint64 m_lastId = 0;

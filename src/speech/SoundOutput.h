@@ -16,7 +16,8 @@ public:
     // Whether play(path) would play the clip whole: the file is found and decodes completely.
     // When it does not, why (if given) says what is wrong in a few words. An announcement asks
     // this of all its clips before it plays any of them, so that it never says a wrong time.
-    // What is decoded here may be kept for the play() that follows.
+    // What is decoded here may be kept for the play() that follows. Returns within a bound
+    // of its own, also when the file cannot be read (a hung network mount): false then.
     virtual bool check(const QString &path, QString *why = nullptr)
     {
         (void)path;
@@ -27,6 +28,9 @@ public:
     // clips are those it is expected to play (as play() will be given them), which may be made
     // ready ahead; it may play others, and nothing is played here.
     virtual void prepare(const QStringList &clips = {}) { (void)clips; }
+    // Stops at once what plays and what was handed over to follow it: nothing more of it is
+    // heard, and a play() or check() under way returns (check() with false).
+    virtual void cut() { }
     // Returns once everything handed over has been heard (or could not be), so that a
     // program that spoke once can end without cutting its last clip.
     virtual void finish() { }

@@ -13,8 +13,10 @@
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 
 using namespace Qt::StringLiterals;
+using speech::Announcer;
 
 namespace {
 
@@ -46,35 +48,23 @@ const std::array<Grammar, 10> Dispatch{ {
     { u"Ru", &frmTAVI::SpeakRu },
 } };
 
-// Holds one announcement: Folder as it was is put back, and the button that started it is
-// shown again, however the announcement ends.
-class Announcement
+// Folder as it was is put back once the clips are named: the voice drawn for Random serves
+// this one announcement, and a voice the user picks while it plays is left as picked.
+class KeepFolder
 {
 public:
-    explicit Announcement(frmTAVI &w)
+    explicit KeepFolder(frmTAVI &w)
         : m_w(w)
         , m_folder(w.Folder)
     {
     }
-    ~Announcement()
-    {
-        m_w.Folder = m_folder;
-        if (m_button)
-            m_button->show();
-    }
-    Announcement(const Announcement &) = delete;
-    Announcement &operator=(const Announcement &) = delete;
-
-    void hideWhilePlaying(QPushButton *button)
-    {
-        m_button = button;
-        m_button->hide();
-    }
+    ~KeepFolder() { m_w.Folder = m_folder; }
+    KeepFolder(const KeepFolder &) = delete;
+    KeepFolder &operator=(const KeepFolder &) = delete;
 
 private:
     frmTAVI &m_w;
     const QString m_folder;
-    QPushButton *m_button = nullptr;
 };
 
 const Grammar &grammarFor(const QString &langType)
@@ -89,9 +79,13 @@ const Grammar &grammarFor(const QString &langType)
 
 void frmTAVI::cmdNowTime_Click()
 {
-    Announcement announcement(*this);
+    speak(Announcer::Source::Time, cmdNowTime, [this] { gatherTimeNow(); });
+}
+
+void frmTAVI::gatherTimeNow()
+{
+    KeepFolder folder(*this);
     PickRandomVoice();
-    announcement.hideWhilePlaying(cmdNowTime);
     mmctlWavFile.Wait = false;
     TimeText = FormatClockTime(currentTimeText());
     HourText = TimeText.mid(3, 2);
@@ -102,30 +96,39 @@ void frmTAVI::cmdNowTime_Click()
     SpeakByType();
 }
 
+Announcer::Result frmTAVI::speakTimeNow(Announcer::Source source)
+{
+    // As the Time button: only while it is there to press.
+    if (cmdNowTime->isHidden())
+        return { Announcer::Outcome::Busy, {} };
+    return speak(source, cmdNowTime, [this] { gatherTimeNow(); });
+}
+
 void frmTAVI::cmdAlarmTime_Click()
 {
-    Announcement announcement(*this);
-    PickRandomVoice();
-    announcement.hideWhilePlaying(cmdAlarmTime);
-    mmctlWavFile.Wait = false;
-    mmctlWavFile.Notify = true;
-    // "19:30" or "7:30" (hours 0 to 23, two-digit minutes). Any other text ("Text1", an
-    // empty box, "7:3", "25:00", seconds typed as well) is no time of day: nothing is
-    // spoken, and the time fields, clip paths and LangType keep their last values.
-    const QString timeText = FormatClockTime(txtAlarmTime->text() + u":00"_s);
-    if (timeText.isEmpty())
-        return;
-    TimeText = timeText;
-    HourText = TimeText.mid(3, 2);
-    MinTen = TimeText.mid(6, 1);
-    MinOne = TimeText.mid(7, 1);
-    // Preset for a later replay; the grammar overwrites the ones it plays.
-    WavFile1 = Folder + u"\\"_s + HourText + u"h.wav"_s;
-    WavFile2 = Folder + u"\\"_s + MinTen + u"0.wav"_s;
-    WavFile3 = Folder + u"\\0"_s + MinOne + u"m.wav"_s;
-    mmctlWavFile.Notify = true;
-    LookUpLangType();
-    SpeakByType();
+    speak(Announcer::Source::AlarmTime, cmdAlarmTime, [this] {
+        KeepFolder folder(*this);
+        PickRandomVoice();
+        mmctlWavFile.Wait = false;
+        mmctlWavFile.Notify = true;
+        // "19:30" or "7:30" (hours 0 to 23, two-digit minutes). Any other text ("Text1", an
+        // empty box, "7:3", "25:00", seconds typed as well) is no time of day: nothing is
+        // spoken, and the time fields, clip paths and LangType keep their last values.
+        const QString timeText = FormatClockTime(txtAlarmTime->text() + u":00"_s);
+        if (timeText.isEmpty())
+            return;
+        TimeText = timeText;
+        HourText = TimeText.mid(3, 2);
+        MinTen = TimeText.mid(6, 1);
+        MinOne = TimeText.mid(7, 1);
+        // Preset for a later replay; the grammar overwrites the ones it plays.
+        WavFile1 = Folder + u"\\"_s + HourText + u"h.wav"_s;
+        WavFile2 = Folder + u"\\"_s + MinTen + u"0.wav"_s;
+        WavFile3 = Folder + u"\\0"_s + MinOne + u"m.wav"_s;
+        mmctlWavFile.Notify = true;
+        LookUpLangType();
+        SpeakByType();
+    });
 }
 
 void frmTAVI::PickRandomVoice()
@@ -169,43 +172,42 @@ QStringList frmTAVI::clipsAt(const QString &timeText) const
 
 void frmTAVI::SpeakByType()
 {
-    const Grammar *grammar = &grammarFor(LangType);
-
-    // A wrong time is worse than none: the grammar first names its clips (setting WavFile1 to
-    // WavFile3 as it goes), and they are played only when every one of them can be.
-    QStringList clips;
-    m_gathering = &clips;
-    (this->*grammar->speak)();
-    m_gathering = nullptr;
-
-    QList<app::UnplayableClip> unplayable;
-    for (const QString &clip : std::as_const(clips)) {
-        QString why;
-        if (m_sound.check(clip, &why))
-            continue;
-        const qsizetype cut = clip.lastIndexOf(u'\\');
-        const QString folder = cut < 0 ? QString() : clip.left(cut);
-        unplayable.append({ Folder,
-            QDir::cleanPath(QDir::current().absoluteFilePath(QString(folder).replace(u'\\', u'/'))),
-            grammar->code.toString(), TimeText.mid(3, 5) + u' ' + TimeText.left(2),
-            clip.mid(cut + 1), why.isEmpty() ? u"cannot be played"_s : why });
-    }
-    if (!unplayable.isEmpty()) {
-        m_notices->clipsUnplayable(unplayable);
-        return;
-    }
-    for (const QString &clip : std::as_const(clips))
-        PlayWav(clip);
+    // The grammar names its clips (setting WavFile1 to WavFile3 as it goes) to the announcer,
+    // which plays them once it knows that every one of them can be played.
+    const Grammar &grammar = grammarFor(LangType);
+    m_gatheredVoice = Folder;
+    m_gatheredCode = grammar.code.toString();
+    m_gatheredTime = TimeText.mid(3, 5) + u' ' + TimeText.left(2);
+    (this->*grammar.speak)();
 }
 
-void frmTAVI::announce(AnnouncementGate::Kind kind)
+Announcer::Result frmTAVI::speak(
+    Announcer::Source source, QPushButton *button, const std::function<void()> &gather)
 {
-    QString lead;
-    if (m_gate && !m_gate->begin(kind, Folder, &lead))
-        return;
-    if (!lead.isEmpty())
-        PlayWav(lead);
-    cmdNowTime_Click();
-    if (m_gate)
-        m_gate->end(kind);
+    if (m_announcer->isBusy())
+        return { Announcer::Outcome::Busy, {} };
+    // Hidden while it speaks, however the announcement ends.
+    if (button)
+        button->hide();
+    const auto show = qScopeGuard([button] {
+        if (button)
+            button->show();
+    });
+    const Announcer::Result result = m_announcer->announce(source, Folder, gather);
+    if (result.outcome == Announcer::Outcome::Unplayable)
+        tellUnplayable(result.problems);
+    return result;
+}
+
+void frmTAVI::tellUnplayable(const QList<Announcer::ClipProblem> &problems)
+{
+    QList<app::UnplayableClip> unplayable;
+    for (const Announcer::ClipProblem &p : problems) {
+        const qsizetype cut = p.path.lastIndexOf(u'\\');
+        const QString folder = cut < 0 ? QString() : p.path.left(cut);
+        unplayable.append({ m_gatheredVoice,
+            QDir::cleanPath(QDir::current().absoluteFilePath(QString(folder).replace(u'\\', u'/'))),
+            m_gatheredCode, m_gatheredTime, p.path.mid(cut + 1), p.why });
+    }
+    m_notices->clipsUnplayable(unplayable);
 }

@@ -16,15 +16,12 @@ void frmTAVI::setupSpeech()
 
 void frmTAVI::PlayWav(const QString &path)
 {
-    if (m_gathering) {
-        m_gathering->append(path); // an announcement's clips are checked before any plays
-        return;
-    }
     const QString copy = path;
     mmctlWavFile.Notify = true;
     mmctlWavFile.FileName = copy;
-    BusyScope busy(*this); // timers falling due while the clip plays run once afterwards
-    m_sound.play(copy);
+    // Named to the announcement being gathered, which checks every clip before any plays;
+    // the replay's clips play at once.
+    m_announcer->clip(copy);
 }
 
 void frmTAVI::cmdTest_Click()

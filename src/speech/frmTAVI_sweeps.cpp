@@ -58,16 +58,22 @@ void showStep(frmTAVI &w, SweepKind kind, int value)
         w.DrawAnalogClock(w.TimeText);
 }
 
-// The clip presets, the voice's type code and the grammar; returns when the clips have played.
-void speakStep(frmTAVI &w, SweepKind kind)
+// The clip presets, the voice's type code and the grammar, with voice as Folder while the clips
+// are named; returns when the clips have played or the sweep's Stop cut them short.
+void speakStep(frmTAVI &w, SweepKind kind, const QString &voice)
 {
-    const auto presets = speech::SweepClipPresets(kind, w.Folder, w.HourText, w.MinTen, w.MinOne);
-    w.WavFile1 = presets[0];
-    w.WavFile2 = presets[1];
-    w.WavFile3 = presets[2];
-    w.mmctlWavFile.Notify = true;
-    w.LookUpLangType();
-    w.SpeakByType();
+    w.speakSweepStep([&w, kind, voice] {
+        const QString kept = std::exchange(w.Folder, voice);
+        const auto presets
+            = speech::SweepClipPresets(kind, w.Folder, w.HourText, w.MinTen, w.MinOne);
+        w.WavFile1 = presets[0];
+        w.WavFile2 = presets[1];
+        w.WavFile3 = presets[2];
+        w.mmctlWavFile.Notify = true;
+        w.LookUpLangType();
+        w.SpeakByType();
+        w.Folder = kept;
+    });
 }
 
 // One value after another, each spoken only when the user answers Yes. The one voice drawn
@@ -76,6 +82,7 @@ void runOneShotSweep(frmTAVI &w, SweepKind kind)
 {
     w.SavedFolder = w.Folder;
     w.PickRandomVoice();
+    const QString drawn = w.Folder;
     w.Timer2->stop();
     enableSweepEntries(w, false);
 
@@ -86,14 +93,16 @@ void runOneShotSweep(frmTAVI &w, SweepKind kind)
         showStep(w, kind, value);
         w.TestAnswer = w.boxes().askYesNoCancel(title, w.lblTime->text());
         if (w.TestAnswer == MessageBoxes::Yes)
-            speakStep(w, kind);
+            speakStep(w, kind, w.Folder);
         w.cmdNowTime->show();
         // Cancel, and any answer that is neither Yes nor No, ends the sweep.
         if (w.TestAnswer != MessageBoxes::Yes && w.TestAnswer != MessageBoxes::No)
             break;
     }
 
-    w.Folder = w.SavedFolder;
+    // Unless the user chose another voice meanwhile.
+    if (w.Folder == drawn)
+        w.Folder = w.SavedFolder;
     restartTick(w);
     enableSweepEntries(w, true);
 }
@@ -113,14 +122,15 @@ void startContinuousSweep(frmTAVI &w, int16_t limit)
     enableSweepEntries(w, false);
 }
 
-// One continuous step: the voice is drawn afresh for each.
+// One continuous step: the voice is drawn afresh for each; Folder is put back before the step
+// speaks, so that a voice chosen meanwhile stays chosen.
 void continuousStep(frmTAVI &w, SweepKind kind)
 {
     w.SavedFolder = w.Folder;
     w.PickRandomVoice();
+    const QString drawn = std::exchange(w.Folder, w.SavedFolder);
     showStep(w, kind, w.TestCount);
-    speakStep(w, kind);
-    w.Folder = w.SavedFolder;
+    speakStep(w, kind, drawn);
 }
 
 } // namespace
@@ -137,22 +147,35 @@ void frmTAVI::setupSweeps()
 
 void frmTAVI::mnuHour_Click()
 {
+    if (deferWhileBusy(&frmTAVI::mnuHour_Click))
+        return; // a sweep asked for while the clock speaks begins once it has spoken
     runOneShotSweep(*this, SweepKind::Hour);
 }
 
 void frmTAVI::mnuMin_Click()
 {
+    if (deferWhileBusy(&frmTAVI::mnuMin_Click))
+        return; // a sweep asked for while the clock speaks begins once it has spoken
     runOneShotSweep(*this, SweepKind::Minute);
 }
 
 void frmTAVI::mnuHourCont_Click()
 {
+    if (deferWhileBusy(&frmTAVI::mnuHourCont_Click))
+        return; // a sweep asked for while the clock speaks begins once it has spoken
     startContinuousSweep(*this, HourSweepSteps);
 }
 
 void frmTAVI::mnuMinCont_Click()
 {
+    if (deferWhileBusy(&frmTAVI::mnuMinCont_Click))
+        return; // a sweep asked for while the clock speaks begins once it has spoken
     startContinuousSweep(*this, MinuteSweepSteps);
+}
+
+void frmTAVI::speakSweepStep(const std::function<void()> &gather)
+{
+    speak(speech::Announcer::Source::Sweep, nullptr, gather);
 }
 
 void frmTAVI::tmrTest_Timer()
@@ -184,6 +207,8 @@ void frmTAVI::tmrTest_Timer()
 void frmTAVI::cmdStopTest_Click()
 {
     cmdStopTest->hide();
+    // The step that speaks is cut; the next tick of the test timer ends the sweep.
+    m_announcer->stop();
 }
 
 void frmTAVI::TestSpeakHour()

@@ -110,16 +110,20 @@ void tst_SaySound::speaksByItselfWhenNoClockRuns()
 void tst_SaySound::clipsTurningIntoPipesNeverHoldTheClock()
 {
     // For ten seconds every clip of the voice keeps turning into a pipe and back while the
-    // clock is asked to speak again and again: it must take each request within a second.
-    // Clips that are pipes when read play as silence; once the files stay, it speaks whole.
+    // clock is asked to speak again and again: it must answer each request within a second,
+    // spoken or why not (a clip that is a pipe when read is not played, and a request while
+    // it speaks is not spoken again). Once the files stay, it speaks whole.
     QProcess clock;
     clock.setWorkingDirectory(m_dir.path());
     clock.setProcessEnvironment(environment());
     clock.start(QStringLiteral(TAVI_BINARY), {});
     QVERIFY(clock.waitForStarted(5000));
     const QString name = app::sayAddress(m_dir.path(), false).socket;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        app::askRunningClockToSay(name, 500) == app::AskResult::Acknowledged, 10000);
+    // Answered at all: spoken, or why not (speaking already, a clip that is a pipe).
+    const auto answered = [](app::AskResult asked) {
+        return asked == app::AskResult::Acknowledged || asked == app::AskResult::NotSpoken;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(answered(app::askRunningClockToSay(name, 500)), 10000);
 
     QStringList clips;
     for (const QString &clip : m_voice->clipNames())
@@ -138,7 +142,7 @@ void tst_SaySound::clipsTurningIntoPipesNeverHoldTheClock()
         while (loop.elapsed() < 10000 && allTaken) {
             QElapsedTimer t;
             t.start();
-            allTaken = app::askRunningClockToSay(name, 1000) == app::AskResult::Acknowledged;
+            allTaken = answered(app::askRunningClockToSay(name, 1000));
             slowest = qMax(slowest, t.elapsed());
             ++asked;
             QTest::qWait(50); // lets an announcement start between requests

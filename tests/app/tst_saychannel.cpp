@@ -33,6 +33,16 @@
 
 using namespace Qt::StringLiterals;
 using app::AskResult;
+
+namespace {
+
+// The clocks here have no voice: one that answers at all says it did not speak.
+bool answers(AskResult asked)
+{
+    return asked == AskResult::Acknowledged || asked == AskResult::NotSpoken;
+}
+
+} // namespace
 using app::SayServer;
 
 namespace {
@@ -245,7 +255,7 @@ qint64 tst_SayChannel::waitUntilAnswering(QProcess &clock, int timeoutMs)
         // The socket takes connections from the moment it is made; only an answer shows
         // that the clock has started.
         if (listenerPid(socketPath()) == pid_t(clock.processId())
-            && app::askRunningClockToSay(socketPath(), 500) == AskResult::Acknowledged)
+            && answers(app::askRunningClockToSay(socketPath(), 500)))
             return t.elapsed();
         clock.waitForFinished(10); // polls; ends early only if the clock does
     }
@@ -461,7 +471,7 @@ void tst_SayChannel::secondClockLeavesTheFirstReachable()
         (told += second->readAllStandardError()).contains("already running"), 20000);
     QCOMPARE(inodeOf(socketPath()), inode);
     QCOMPARE(listenerPid(socketPath()), pid_t(first->processId()));
-    QCOMPARE(app::askRunningClockToSay(socketPath()), AskResult::Acknowledged);
+    QVERIFY(answers(app::askRunningClockToSay(socketPath())));
     QCOMPARE(first->state(), QProcess::Running);
 }
 
@@ -494,7 +504,7 @@ void tst_SayChannel::clocksStartingTogetherLeaveOneListening()
     }
     QVERIFY(running);
     QCOMPARE(listener, pid_t(running->processId()));
-    QCOMPARE(app::askRunningClockToSay(socketPath()), AskResult::Acknowledged);
+    QVERIFY(answers(app::askRunningClockToSay(socketPath())));
 }
 
 void tst_SayChannel::lockHeldForeverDoesNotHoldTheStart()
@@ -599,7 +609,7 @@ void tst_SayChannel::idleConnectionsLeaveTheChannelWorking()
     const qint64 connecting = t.elapsed();
 
     t.restart();
-    QCOMPARE(app::askRunningClockToSay(path, 1000), AskResult::Acknowledged);
+    QVERIFY(answers(app::askRunningClockToSay(path, 1000)));
     const qint64 answered = t.elapsed();
     QCOMPARE(clock->state(), QProcess::Running);
     int closed = 0;
@@ -665,7 +675,7 @@ void tst_SayChannel::settingsFileTurningIntoAPipeNeverHoldsTheClock()
         for (int i = 0; i < 3 && allAnswered; ++i) {
             QElapsedTimer t;
             t.start();
-            allAnswered = app::askRunningClockToSay(socketPath(), 1000) == AskResult::Acknowledged;
+            allAnswered = answers(app::askRunningClockToSay(socketPath(), 1000));
             slowestAnswer = qMax(slowestAnswer, t.elapsed());
         }
         allAnswered = allAnswered && clock->state() == QProcess::Running;

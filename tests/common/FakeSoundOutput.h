@@ -20,6 +20,8 @@ public:
     bool check(const QString &path, QString *why) override
     {
         checked.append(path);
+        if (onCheck)
+            onCheck(path); // a test may let time pass "while it decodes"
         const auto bad = unplayable.constFind(path);
         if (bad == unplayable.cend())
             return true;
@@ -32,6 +34,7 @@ public:
         ++prepared;
         preparedClips = clips;
     }
+    void cut() override { ++cuts; }
     void clear()
     {
         played.clear();
@@ -56,6 +59,8 @@ public:
     QStringList chosenOutputs; // every setOutput, in order
     QList<Output> available; // what outputs() lists
     int prepared = 0;
+    int cuts = 0; // cut() calls
     QStringList preparedClips; // given to the last prepare()
     std::function<void(const QString &)> onPlay;
+    std::function<void(const QString &)> onCheck;
 };

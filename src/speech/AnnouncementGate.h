@@ -1,5 +1,5 @@
 // What decides, beyond the designed clock, about an interval or alarm announcement before it
-// is made: whether it is made at all, how loud it plays, and a clip heard first. The window
+// is made: whether it is made at all, how loud it plays, and a clip heard first. The announcer
 // asks it when it has one; without one every announcement is made as designed.
 #pragma once
 
