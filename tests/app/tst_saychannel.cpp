@@ -174,6 +174,7 @@ private slots:
     void squattedSocketIsNeitherAskedNorTaken();
 
     void secondClockLeavesTheFirstReachable();
+    void sayTellsWhenTheRunningClockDidNotSpeak();
     void clocksStartingTogetherLeaveOneListening();
     void lockHeldForeverDoesNotHoldTheStart();
     void squattedFolderIsRefusedAndTheUserTold();
@@ -473,6 +474,26 @@ void tst_SayChannel::secondClockLeavesTheFirstReachable()
     QCOMPARE(listenerPid(socketPath()), pid_t(first->processId()));
     QVERIFY(answers(app::askRunningClockToSay(socketPath())));
     QCOMPARE(first->state(), QProcess::Running);
+}
+
+void tst_SayChannel::sayTellsWhenTheRunningClockDidNotSpeak()
+{
+    // The clock here has no voice: it answers that it did not speak, and so does tavi --say.
+    QProcess *clock = startClock();
+    QVERIFY(waitUntilAnswering(*clock, 20000) >= 0);
+    QString why;
+    QCOMPARE(
+        app::askRunningClockToSay(socketPath(), app::SayDeadlineMs, &why), AskResult::NotSpoken);
+    QVERIFY2(why.contains(u"cannot be played"), qPrintable(why));
+
+    QProcess say;
+    say.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    say.start(QStringLiteral(TAVI_BINARY), { u"--folder"_s, m_work, u"--say"_s });
+    QVERIFY(say.waitForFinished(app::SayDeadlineMs + 5000));
+    const QByteArray told = say.readAllStandardError();
+    QCOMPARE(say.exitCode(), 1);
+    QVERIFY2(told.contains("did not speak") && told.contains("cannot be played"), told.constData());
+    QCOMPARE(clock->state(), QProcess::Running);
 }
 
 void tst_SayChannel::clocksStartingTogetherLeaveOneListening()
