@@ -4,10 +4,13 @@
 #include "app/HomeFolder.h"
 #include "app/MessageBoxes.h"
 #include "app/Notices.h"
+#include "app/QuitOnSignal.h"
 #include "app/SayChannel.h"
 #include "app/TrayIcon.h"
 #include "app/frmTAVI.h"
 #include "options/ClockOptions.h"
+#include "options/OptionsFile.h"
+#include "settings/SafeFile.h"
 #include "speech/PulseOutput.h"
 
 #include <QApplication>
@@ -227,6 +230,20 @@ int main(int argc, char *argv[])
     }
 
     WidgetMessageBoxes boxes;
+    // What a save killed half-way left beside the files goes now, not at their next save.
+    settings::removeSaveLeftovers(QStringLiteral("tavi01.ini"));
+    settings::removeSaveLeftovers(options::OptionsFileName.toString());
+    const QString distrust = settings::folderDistrust(folder.path);
+    if (!distrust.isEmpty()) {
+        const QString text = QStringLiteral("%1: the clock does not follow links there when it "
+                                            "saves its settings and options.")
+                                 .arg(distrust);
+        err << "tavi: " << text << Qt::endl;
+        QTimer::singleShot(0, [&boxes, text] {
+            boxes.message(QStringLiteral("TAVI"), text, MessageBoxes::Icon::Warning);
+        });
+    }
+    app::quitOnSignals(); // the --say socket goes with the clock
     app::SayServer sayServer;
     if (!sayServer.start(folder.path, boxes))
         return 1;

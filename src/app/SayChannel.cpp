@@ -232,6 +232,11 @@ SayServer::Listen SayServer::listen(const QString &socketPath)
                 return Listen::Failed;
             }
             fd.release();
+            struct stat made;
+            if (::lstat(path.constData(), &made) == 0) {
+                m_socketPath = path;
+                m_socketInode = made.st_ino;
+            }
             return Listen::Listening;
         }
         if (errno != EADDRINUSE)
@@ -264,6 +269,15 @@ SayServer::Listen SayServer::listen(const QString &socketPath)
     }
     m_error = u"%1 could not be taken over"_s.arg(socketPath);
     return Listen::Failed;
+}
+
+SayServer::~SayServer()
+{
+    m_server->close();
+    struct stat st;
+    if (!m_socketPath.isEmpty() && ::lstat(m_socketPath.constData(), &st) == 0
+        && S_ISSOCK(st.st_mode) && st.st_ino == m_socketInode)
+        ::unlink(m_socketPath.constData());
 }
 
 QString SayServer::serverName() const

@@ -74,6 +74,8 @@ public:
     {
     }
     explicit SayServer(Limits limits, QObject *parent = nullptr);
+    // The socket it made goes with it (unless another has taken its place).
+    ~SayServer() override;
     // The clock's start: listens for the working folder. False when a clock of the user's
     // already answers there: the user has been told and this clock is to end (a second one
     // would speak every announcement twice and save the same settings file). When the
@@ -103,6 +105,8 @@ private:
     Limits m_limits;
     std::function<void(Reply)> m_speaker;
     QLocalServer *m_server;
+    QByteArray m_socketPath; // the socket made by listen(), and which file it is
+    quint64 m_socketInode = 0;
     QList<QLocalSocket *> m_open; // oldest first
     QString m_error;
 };

@@ -58,6 +58,7 @@ void ClockOptions::load()
     for (const QString &problem : read.problems)
         m_report(problem);
     m_options = read.options;
+    m_unreadable = read.unreadable;
     {
         const QSignalBlocker quietly(&m_quiet);
         m_quiet.setQuietDays(m_options.quietDays);
@@ -169,6 +170,14 @@ void ClockOptions::quietChanged()
 
 bool ClockOptions::save()
 {
+    if (!m_unreadable.isEmpty()) {
+        // What the file holds is the user's: defaults are not written over it.
+        m_boxes.message(u"TAVI107"_s,
+            u"The options are not saved to %1: the file %2 when the clock started, and is "
+            "left as it is.\nThey hold until the clock ends."_s.arg(fileName(), m_unreadable),
+            MessageBoxes::Icon::Warning);
+        return false;
+    }
     const settings::SaveResult saved = saveOptionsFile(fileName(), options());
     if (saved.ok)
         return true;

@@ -106,6 +106,7 @@ private:
     Report m_report;
     QString m_program;
     Options m_options;
+    QString m_unreadable; // why the options file there could not be read at start
     QuietTime m_quiet;
     Autostart m_autostart;
     QStringList m_reported;

@@ -217,6 +217,8 @@ ReadResult readOptionsFile(const QString &path)
     }
     ReadResult r;
     r.problems.append(u"%1 %2; the default options are used"_s.arg(name, why));
+    if (read.status != settings::FileStatus::Absent)
+        r.unreadable = why;
     return r;
 }
 

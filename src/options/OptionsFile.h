@@ -23,6 +23,10 @@ struct ReadResult
     // One line per problem, for standard error: the file missing or unreadable, a line or a
     // value that is not understood, and what is used instead.
     QStringList problems;
+    // Why the file that is there could not be read (unreadable, too long, no plain file):
+    // it holds values of the user's, so it must not be written over. Empty when it was read
+    // or is not there.
+    QString unreadable;
 };
 
 // The options in bytes. fileName only names the file in the problems. Bytes that are no

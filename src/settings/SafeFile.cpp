@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +50,8 @@ public:
 private:
     int m_fd;
 };
+
+bool privateGroup(gid_t gid);
 
 FileResult failed(FileStatus status, const QString &why)
 {
@@ -148,6 +153,19 @@ FileResult readRegularFile(const QString &path, qint64 maxBytes, QByteArray &con
     return r;
 }
 
+QString folderDistrust(const QString &folder)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(folder.isEmpty() ? u"."_s : folder).constData(), &st) != 0)
+        return {}; // nothing there to save in, nor to be misled by
+    if (st.st_uid != ::geteuid())
+        return u"the folder %1 belongs to another user"_s.arg(QFileInfo(folder).absoluteFilePath());
+    if ((st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !privateGroup(st.st_gid)))
+        return u"other users can write in the folder %1"_s.arg(
+            QFileInfo(folder).absoluteFilePath());
+    return {};
+}
+
 bool isSavingFileName(QStringView fileName, QStringView target)
 {
     const qsizetype prefix = target.size() + SavingInfix.size();
@@ -201,14 +219,18 @@ QByteArray savingName(const QString &target)
     return name;
 }
 
-// Where a save to path really goes: path itself, or the regular file of the user's own that
-// a link leads to. Empty when the link leads anywhere else or nowhere.
+// Where a save to path really goes: path itself, or, in a folder that can be trusted, the
+// regular file of the user's own that a link leads to. Empty when the link leads anywhere else
+// or nowhere, and for every link in a folder that cannot be trusted: another user may have put
+// it there to have the save write over a file of the user's.
 QString saveTarget(const QString &path)
 {
     struct stat st;
     const QByteArray native = QFile::encodeName(path);
     if (::lstat(native.constData(), &st) != 0 || !S_ISLNK(st.st_mode))
         return path;
+    if (!folderDistrust(QFileInfo(path).path()).isEmpty())
+        return {};
     char *resolved = ::realpath(native.constData(), nullptr);
     if (!resolved)
         return {};
@@ -220,7 +242,26 @@ QString saveTarget(const QString &path)
     return target;
 }
 
+// Whether the group of a folder is the user's own alone: the group of the user's name that
+// holds no one else (Debian makes one for each user, and folders writable by it).
+bool privateGroup(gid_t gid)
+{
+    const passwd *user = ::getpwuid(::geteuid());
+    const group *g = ::getgrgid(gid);
+    return user && g && gid == user->pw_gid && std::strcmp(g->gr_name, user->pw_name) == 0
+        && (!g->gr_mem || !g->gr_mem[0]);
+}
+
 } // namespace
+
+void removeSaveLeftovers(const QString &path)
+{
+    const QFileInfo info(path);
+    Descriptor dir(
+        ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.valid())
+        removeLeftovers(dir.get(), info.fileName());
+}
 
 FileResult replaceFile(const QString &path, QByteArrayView bytes, const WriteStep &write)
 {
@@ -268,11 +309,13 @@ FileResult replaceFile(const QString &path, QByteArrayView bytes, const WriteSte
         return systemError(EEXIST);
     ::flock(fd.get(), LOCK_EX | LOCK_NB); // tells a concurrent save's clean-up to keep off
 
-    const auto discard = [&](int error) {
+    const auto discardAs = [&](FileStatus status, const QString &why) {
         fd.reset();
         ::unlinkat(dir.get(), saving.constData(), 0);
-        return systemError(error);
+        return failed(status, why);
     };
+    const auto discard
+        = [&](int error) { return discardAs(FileStatus::Failed, qt_error_string(error)); };
     if (exists && ::fchmod(fd.get(), st.st_mode & 0777) != 0)
         return discard(errno);
 
@@ -296,8 +339,37 @@ FileResult replaceFile(const QString &path, QByteArrayView bytes, const WriteSte
     // Some filesystems report a full disk only here. The lock is held through the rename.
     if (::fsync(fd.get()) != 0)
         return discard(errno);
-    if (::renameat(dir.get(), saving.constData(), dir.get(), nativeName.constData()) != 0)
-        return discard(errno);
+    // The new file takes the place of exactly the file checked above: the two are exchanged,
+    // and what comes out is checked. Anything else put there meanwhile (a pipe, a device, a
+    // link) is put back as it was, and the save fails; a name that was free must still be.
+    const auto rename2 = [&](unsigned flags) {
+        return ::renameat2(dir.get(), saving.constData(), dir.get(), nativeName.constData(), flags)
+                == 0
+            ? 0
+            : errno;
+    };
+    int error = rename2(exists ? RENAME_EXCHANGE : RENAME_NOREPLACE);
+    bool exchanged = exists && error == 0;
+    if (error == EINVAL) {
+        // A filesystem that exchanges nothing: renamed over what the check above found.
+        error = ::renameat(dir.get(), saving.constData(), dir.get(), nativeName.constData()) == 0
+            ? 0
+            : errno;
+    }
+    if (error == EEXIST && !exists)
+        return discardAs(FileStatus::NotRegular, notRegular(path));
+    if (error != 0)
+        return discard(error);
+    if (exchanged) {
+        struct stat out;
+        const bool same = ::fstatat(dir.get(), saving.constData(), &out, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(out.st_mode) && out.st_dev == st.st_dev && out.st_ino == st.st_ino;
+        if (!same) {
+            rename2(RENAME_EXCHANGE); // put back
+            return discardAs(FileStatus::NotRegular, notRegular(path));
+        }
+        ::unlinkat(dir.get(), saving.constData(), 0); // the file that was replaced
+    }
     fd.reset();
     if (listable)
         ::fsync(dir.get()); // the rename itself reaches the disk

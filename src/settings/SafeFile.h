@@ -45,14 +45,25 @@ FileResult readRegularFile(const QString &path, qint64 maxBytes, QByteArray &con
 // fails part-way.
 using WriteStep = std::function<qint64(QIODevice &, QByteArrayView)>;
 
+// Why the folder cannot be trusted with the user's files, in words for the user: another user
+// owns it, or can write in it (so could put a link or a pipe in place of a file). Empty for a
+// folder of the user's own that no one else can write (a group of the user's alone counts as
+// the user's), and for one that is not there.
+QString folderDistrust(const QString &folder);
+
 // Replaces the file at path with bytes as a whole, or leaves it exactly as it was. Only a
 // regular file (or no file) is replaced; a link is followed only to a regular file the user
-// owns, which is then replaced where it lies. Anything else is refused with NotRegular. The
-// bytes go to a new file beside the target, named path + ".saving-" + six letters or digits,
+// owns, and only in a folder that can be trusted (folderDistrust), which is then replaced
+// where it lies. The new file is exchanged with exactly the file that was checked; what was
+// swapped in meanwhile is put back, and the save fails. Anything else is refused with NotRegular.
+// The bytes go to a new file beside the target, named path + ".saving-" + six letters or digits,
 // which takes the target's place (keeping its permissions) only once every byte is written,
 // flushed and synced to disk; on any failure it is removed again. Such files left behind by
 // a save that was killed (and held by no running save) are removed by the next save.
 FileResult replaceFile(const QString &path, QByteArrayView bytes, const WriteStep &write = {});
+
+// Removes what saves of path that were killed left beside it (as the next save would).
+void removeSaveLeftovers(const QString &path);
 
 // Whether fileName is a name replaceFile gives its new file while replacing target (both
 // plain file names, no folder).

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <grp.h>
 #include <poll.h>
@@ -175,6 +176,9 @@ private slots:
 
     void secondClockLeavesTheFirstReachable();
     void sayTellsWhenTheRunningClockDidNotSpeak();
+    void tricklingServerDoesNotHoldSay();
+    void socketGoesWithTheClock_data();
+    void socketGoesWithTheClock();
     void clocksStartingTogetherLeaveOneListening();
     void lockHeldForeverDoesNotHoldTheStart();
     void squattedFolderIsRefusedAndTheUserTold();
@@ -494,6 +498,73 @@ void tst_SayChannel::sayTellsWhenTheRunningClockDidNotSpeak()
     QCOMPARE(say.exitCode(), 1);
     QVERIFY2(told.contains("did not speak") && told.contains("cannot be played"), told.constData());
     QCOMPARE(clock->state(), QProcess::Running);
+}
+
+void tst_SayChannel::tricklingServerDoesNotHoldSay()
+{
+    // Something of the user's at the socket answers a byte at a time, never a whole line.
+    const QString path = app::sayAddress(m_work, true).socket;
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    QVERIFY(listener >= 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray native = QFile::encodeName(path);
+    std::memcpy(address.sun_path, native.constData(), size_t(native.size()));
+    QCOMPARE(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    QCOMPARE(::listen(listener, 8), 0);
+    std::atomic<bool> stop = false;
+    std::thread trickle([&] {
+        while (!stop) {
+            pollfd ready{ listener, POLLIN, 0 };
+            if (::poll(&ready, 1, 100) <= 0)
+                continue;
+            const int fd = ::accept(listener, nullptr, nullptr);
+            while (!stop && fd >= 0 && ::write(fd, "o", 1) == 1) {
+                for (int i = 0; i < 20 && !stop; ++i)
+                    ::usleep(10 * 1000);
+            }
+            if (fd >= 0)
+                ::close(fd);
+        }
+    });
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(app::askRunningClockToSay(path, 1500), AskResult::NoClock);
+    const qint64 asked = t.elapsed();
+
+    // tavi --say gives up on it within its deadline, and speaks by itself (here with no voice).
+    QProcess say;
+    say.setProcessEnvironment(QProcessEnvironment::systemEnvironment());
+    t.restart();
+    say.start(QStringLiteral(TAVI_BINARY), { u"--folder"_s, m_work, u"--say"_s });
+    const bool ended = say.waitForFinished(app::SayDeadlineMs + 10000);
+    const qint64 said = t.elapsed();
+    stop = true;
+    trickle.join();
+    ::close(listener);
+    QVERIFY2(asked < 2500, qPrintable(u"held %1 ms"_s.arg(asked)));
+    QVERIFY(ended);
+    QVERIFY2(said < app::SayDeadlineMs + 5000, qPrintable(u"held tavi --say %1 ms"_s.arg(said)));
+}
+
+void tst_SayChannel::socketGoesWithTheClock_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGTERM") << SIGTERM;
+    QTest::newRow("SIGINT") << SIGINT;
+    QTest::newRow("SIGHUP") << SIGHUP;
+}
+
+void tst_SayChannel::socketGoesWithTheClock()
+{
+    QFETCH(int, signal);
+    QProcess *clock = startClock();
+    QVERIFY(waitUntilAnswering(*clock, 20000) >= 0);
+    QVERIFY(QFileInfo::exists(socketPath()));
+    QCOMPARE(::kill(pid_t(clock->processId()), signal), 0);
+    QVERIFY(clock->waitForFinished(10000));
+    QCOMPARE(clock->exitStatus(), QProcess::NormalExit);
+    QVERIFY(!QFileInfo::exists(socketPath()));
 }
 
 void tst_SayChannel::clocksStartingTogetherLeaveOneListening()
