@@ -1,6 +1,8 @@
 // Reading and writing tavi-options.ini.
 #include "options/OptionsFile.h"
 
+#include "settings/TextDecoding.h"
+
 #include <QFileInfo>
 #include <QStringDecoder>
 
@@ -59,8 +61,11 @@ public:
         if (t.isEmpty() || t.startsWith(u';') || t.startsWith(u'#'))
             return;
         if (t.startsWith(u'[')) {
-            // Other sections are left to whoever wrote them.
+            // Other sections are left to whoever wrote them, with a word: "[options]" in
+            // lower case looks read and is not.
             m_inOptions = t == u"[Options]";
+            if (!m_inOptions)
+                problem(u"section %1 is not read (only [Options] is)"_s.arg(t));
             return;
         }
         if (!m_inOptions)
@@ -167,9 +172,13 @@ private:
 
 } // namespace
 
-ReadResult parseOptions(QByteArrayView bytes, const QString &fileName)
+ReadResult parseOptions(QByteArrayView raw, const QString &fileName)
 {
     ReadResult result;
+    // A file an editor saved as UTF-16 ("Unicode") reads as tavi01.ini does.
+    settings::FileTextTranscoder transcoder;
+    QByteArray bytes = transcoder.feed(raw);
+    bytes += transcoder.finish();
     if (bytes.contains('\0')) {
         result.problems.append(u"%1 is no text file; the default options are used"_s.arg(fileName));
         return result;

@@ -92,8 +92,23 @@ void tst_OptionsFile::parse_data()
         << QByteArray("Output=a\x01z\n") << defaults << 1;
     QTest::newRow("unknown key") << QByteArray("Colour=red\n") << defaults << 1;
     QTest::newRow("no key=value") << QByteArray("[Options]\nloud\n=5\n") << defaults << 2;
+    // A section of someone else's is not read, with one word (also [options] in lower case).
     QTest::newRow("other section left alone")
-        << QByteArray("[Other]\nAnnouncementVolume=5\nWhatever=1\n") << defaults << 0;
+        << QByteArray("[Other]\nAnnouncementVolume=5\nWhatever=1\n") << defaults << 1;
+    QTest::newRow("section in lower case")
+        << QByteArray("[options]\nAnnouncementVolume=5\n") << defaults << 1;
+    Options forty;
+    forty.announcementVolume = 40;
+    const QString utf16 = u"[Options]\r\nAnnouncementVolume=40\r\n"_s;
+    QByteArray little("\xFF\xFE", 2), big("\xFE\xFF", 2);
+    for (const QChar c : utf16) {
+        little += char(c.unicode() & 0xff);
+        little += char(c.unicode() >> 8);
+        big += char(c.unicode() >> 8);
+        big += char(c.unicode() & 0xff);
+    }
+    QTest::newRow("UTF-16, little-endian") << little << forty << 0;
+    QTest::newRow("UTF-16, big-endian") << big << forty << 0;
     QTest::newRow("comments") << QByteArray("; a note\n# another\n\n") << defaults << 0;
     Options last;
     last.alarmVolume = 20;
