@@ -320,9 +320,64 @@ os.makedirs(speechd, exist_ok=True)
 with open(os.path.join(speechd, "speechd.conf"), "w") as f:
     f.write('AddModule "dummy" "sd_dummy" ""\nDefaultModule dummy\n')
 log_path = os.path.join(SCRATCH, "orca.log")
-orca = start(["orca", "-u", os.path.join(SCRATCH, "orca-prefs"), "--debug-file", log_path],
+# Orca writes its debug log through a buffer of its own; line by line, the walk can wait for
+# what it says instead of pausing for as long as it might take.
+LINE_BUFFERED_ORCA = r'''
+import builtins, runpy, sys
+log = sys.argv[1]
+plain_open = builtins.open
+def line_buffered(file, mode="r", *args, **kwargs):
+    if file == log and "w" in mode and not args and "buffering" not in kwargs:
+        return plain_open(file, mode, 1, **kwargs)
+    return plain_open(file, mode, *args, **kwargs)
+builtins.open = line_buffered
+sys.argv = ["orca"] + sys.argv[2:]
+runpy.run_path("/usr/bin/orca", run_name="__main__")
+'''
+orca = start([sys.executable, "-c", LINE_BUFFERED_ORCA, log_path,
+              "-u", os.path.join(SCRATCH, "orca-prefs"), "--debug-file", log_path],
              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 time.sleep(4)
+
+line_re = re.compile(r"^(\d\d):(\d\d):(\d\d)\.(\d+) - SPEECH OUTPUT: '(.*)'(\s?)\{")
+midnight = time.mktime(time.strptime(time.strftime("%Y-%m-%d"), "%Y-%m-%d"))
+
+
+log_read = {"at": 0, "rest": b"", "speech": []}
+
+
+def spoken():
+    """What Orca has said so far: (time, utterance), the echo of keys left out. The log is read
+    on from where the last call stopped."""
+    with open(log_path, "rb") as f:
+        f.seek(log_read["at"])
+        data = log_read["rest"] + f.read()
+        log_read["at"] = f.tell()
+    lines = data.split(b"\n")
+    log_read["rest"] = lines.pop()  # a line not yet written whole
+    for line in lines:
+        m = line_re.match(line.decode(errors="replace"))
+        if not m or m.group(6):  # a blank before the voice marks the echo of a key
+            continue
+        t = midnight + int(m.group(1)) * 3600 + int(m.group(2)) * 60 + int(m.group(3)) \
+            + float("0." + m.group(4))
+        log_read["speech"].append((t, m.group(5)))
+    return list(log_read["speech"])
+
+
+def said_all_since(t0, patterns):
+    text = " | ".join(u for t, u in spoken() if t >= t0)
+    position = 0
+    for pattern in patterns:
+        m = re.compile(pattern).search(text, position)
+        if not m:
+            return False
+        position = m.end()
+    return True
+
+
+# Once what a stop must say has been said, the walk goes on after this long without a word.
+QUIET = 0.4
 
 
 def windows_named(pattern):
@@ -388,8 +443,12 @@ DIALOG += [r"O\.K\.: apply the voices push button", r"Cancel: close the voices p
 steps = []
 
 
-def step(label, keys=(), pause=1.2):
-    steps.append((label, time.time()))
+def step(label, keys=(), pause=1.2, expect=None):
+    """Types keys, then waits until Orca has said what expect lists and then fell quiet, or for
+    pause seconds at most; without expect (a stop where nothing is to be said, or a deliberate
+    idle spell) for pause seconds."""
+    t0 = time.time()
+    steps.append((label, t0))
     for k in keys:
         if k.startswith("alt+"):
             # Held as a person holds it: Alt down, the letter, Alt up.
@@ -399,18 +458,29 @@ def step(label, keys=(), pause=1.2):
         else:
             subprocess.run(["xdotool", "key", "--clearmodifiers", k], check=True)
         time.sleep(0.15)
-    time.sleep(pause)
+    end = time.time() + pause
+    if not expect:
+        time.sleep(max(0.0, end - time.time()))
+        return
+    wait_for(lambda: said_all_since(t0, expect), max(0.0, end - time.time()), 0.05)
+    # Then quiet: what the stop says after its name and role belongs to it too.
+    while time.time() < end:
+        last = max([t for t, _ in spoken() if t >= t0], default=t0)
+        if time.time() - last >= QUIET:
+            break
+        time.sleep(0.05)
 
 
 focus_window(r".+\(\w+\)$")
-for label, keys, pause, _, _ in WALK:
-    step(label, keys, pause)
+for label, keys, pause, required, _ in WALK:
+    step(label, keys, pause, required)
 step("F10: File menu again", ["F10"], 2)
 step("Enter: the dialog", ["Return"], 1.5)
 focus_window("^Language Setting$")
 time.sleep(2.5)
+# The dialog opens on its first stop; each Tab goes to the next, the last back to the first.
 for i in range(len(DIALOG)):
-    step("dialog Tab %d" % (i + 1), ["Tab"], 1.8)
+    step("dialog Tab %d" % (i + 1), ["Tab"], 1.8, [DIALOG[(i + 1) % len(DIALOG)]])
 step("Escape hides the dialog", ["Escape"], 1.5)
 steps.append(("end", time.time()))
 
@@ -420,22 +490,13 @@ try:
 except subprocess.TimeoutExpired:
     orca.kill()
 
-speech = []
-line_re = re.compile(r"^(\d\d):(\d\d):(\d\d)\.(\d+) - SPEECH OUTPUT: '(.*)'(\s?)\{")
-midnight = time.mktime(time.strptime(time.strftime("%Y-%m-%d"), "%Y-%m-%d"))
-with open(log_path, errors="replace") as f:
-    for line in f:
-        m = line_re.match(line)
-        if not m or m.group(6):  # a blank before the voice marks the echo of a key
-            continue
-        t = midnight + int(m.group(1)) * 3600 + int(m.group(2)) * 60 + int(m.group(3)) \
-            + float("0." + m.group(4))
-        speech.append((t, m.group(5)))
+speech = spoken()
 
 said = {}
 for i, (label, t0) in enumerate(steps[:-1]):
     said[label] = [u for t, u in speech if t0 <= t < steps[i + 1][1]]
-    print("%-28s %s" % (label, " | ".join(said[label])), flush=True)
+    print("%-28s %4.1f s  %s" % (label, steps[i + 1][1] - t0, " | ".join(said[label])),
+          flush=True)
 
 
 def spoken_time_is_current(label, t0):
