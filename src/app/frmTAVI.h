@@ -317,6 +317,9 @@ private:
     QString m_gatheredCode;
     QString m_gatheredTime;
     QByteArray m_fileSettings; // the settings as tavi01.ini was last read or written
+    QString m_unreadableSettings; // why the tavi01.ini there could not be read at start
+    // Why tavi01.ini is not to be written over, for the user; empty when it may be.
+    QString unreadSaveRefusal() const;
     QTimer *m_savedCaption = nullptr; // puts the date caption back after "saved"
     schedule::DueMinute m_dueMinute; // a due minute is announced once
 };

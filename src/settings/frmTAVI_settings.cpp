@@ -53,9 +53,23 @@ void frmTAVI::ReadSettingsFile()
     // A missing or unreadable file applies no record: the clock starts as designed, with
     // every slot hidden. Only a regular file is read, so that a folder, a pipe or a device
     // of that name can neither block start-up nor feed it without end.
-    settings::readSettingsFile(SettingsFileName, [this](const settings::Record &record) {
-        ApplySetting(record.key, record.value, record.tail);
-    });
+    const settings::FileResult read
+        = settings::readSettingsFile(SettingsFileName, [this](const settings::Record &record) {
+              ApplySetting(record.key, record.value, record.tail);
+          });
+    // A file that is there and could not be read whole holds the user's settings: the saves
+    // must not write over it.
+    if (!read.ok() && read.status != settings::FileStatus::Absent)
+        m_unreadableSettings = read.error.isEmpty() ? u"cannot be read"_s : read.error;
+}
+
+QString frmTAVI::unreadSaveRefusal() const
+{
+    if (m_unreadableSettings.isEmpty())
+        return {};
+    return u"The settings are not saved to %1: it could not be read when the clock started "
+           "(%2), and is left as it is. The settings hold until the clock ends."_s.arg(
+               QFileInfo(SettingsFileName).absoluteFilePath(), m_unreadableSettings);
 }
 
 void frmTAVI::ApplySetting(const QString &key, const QString &value, const QString &tail)
@@ -130,6 +144,10 @@ void frmTAVI::saveChangedSettings()
 {
     if (!settingsChanged())
         return;
+    if (const QString refusal = unreadSaveRefusal(); !refusal.isEmpty()) {
+        std::fprintf(stderr, "tavi: %s\n", qPrintable(refusal));
+        return;
+    }
     const QByteArray bytes = settingsBytes();
     const settings::SaveResult saved = settings::saveWhole(SettingsFileName, bytes);
     if (saved.ok)
@@ -141,6 +159,10 @@ void frmTAVI::saveChangedSettings()
 
 bool frmTAVI::WriteSettingsFile()
 {
+    if (const QString refusal = unreadSaveRefusal(); !refusal.isEmpty()) {
+        m_boxes.message(u"TAVI107"_s, refusal, MessageBoxes::Icon::Warning);
+        return false;
+    }
     const QByteArray bytes = settingsBytes();
     const settings::SaveResult saved = settings::saveWhole(SettingsFileName, bytes);
     if (!saved.ok) {

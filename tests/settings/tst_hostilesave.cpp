@@ -6,10 +6,13 @@
 #include "FakeSoundOutput.h"
 #include "ScratchDir.h"
 #include "SkipOrFail.h"
+#include "app/frmTAVI.h"
 #include "options/ClockOptions.h"
 #include "options/OptionsFile.h"
 #include "settings/SafeFile.h"
+#include "settings/SettingsReader.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -75,6 +78,7 @@ private slots:
     void swappedInFileIsPutBack();
     void unreadableOptionsFileIsKept_data();
     void unreadableOptionsFileIsKept();
+    void unreadableSettingsFileIsKept();
 };
 
 void tst_HostileSave::plantedLinkIsNotFollowed_data()
@@ -247,6 +251,30 @@ void tst_HostileSave::unreadableOptionsFileIsKept()
     QVERIFY2(
         boxes.shown.constFirst().text.contains(file), qPrintable(boxes.shown.constFirst().text));
     QVERIFY(o.quiet().until().isValid()); // the user's choice holds all the same
+}
+
+void tst_HostileSave::unreadableSettingsFileIsKept()
+{
+    // Longer than the reader takes (a file with a hole: nothing is written to make it).
+    ScratchDir dir;
+    QVERIFY(dir.isValid());
+    QFile file(u"tavi01.ini"_s);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QVERIFY(file.write("*ClockType\r\nAnalog\r\n") > 0);
+    QVERIFY(file.resize(settings::MaxFileBytes + 1));
+    file.close();
+    FakeClock clock;
+    FakeSoundOutput sound;
+    FakeMessageBoxes boxes;
+    frmTAVI w(clock, sound, boxes);
+    w.mnuAnalog->trigger();
+    QVERIFY(!w.WriteSettingsFile());
+    QCOMPARE(QFileInfo(u"tavi01.ini"_s).size(), settings::MaxFileBytes + 1);
+    QCOMPARE(boxes.shown.size(), 1);
+    QVERIFY2(boxes.shown.constFirst().text.contains(u"tavi01.ini"),
+        qPrintable(boxes.shown.constFirst().text));
+    w.saveChangedSettings(); // the end of the session: no box, and still nothing written
+    QCOMPARE(QFileInfo(u"tavi01.ini"_s).size(), settings::MaxFileBytes + 1);
 }
 
 QTEST_MAIN(tst_HostileSave)
