@@ -45,6 +45,12 @@ void ClipCache::erase(Entries::iterator it)
 
 std::shared_ptr<const DecodedClip> ClipCache::find(const QString &path)
 {
+    if (!m_aside.empty() && m_aside.front().path == path) {
+        if (stampOf(path) == m_aside.front().stamp)
+            return m_aside.front().clip;
+        m_aside.clear();
+        return nullptr;
+    }
     const auto it = locate(path);
     if (it == m_entries.end())
         return nullptr;
@@ -61,14 +67,21 @@ void ClipCache::insert(
 {
     if (const auto old = locate(path); old != m_entries.end())
         erase(old);
+    if (!m_aside.empty() && m_aside.front().path == path)
+        m_aside.clear();
     if (!clip)
         return;
     const size_t bytes = clip->samples.size() * sizeof(float);
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
     const int64_t nowNs = int64_t(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    if (bytes > m_limit || nowNs - stamp.modifiedNs < SettledNs)
+    if (nowNs - stamp.modifiedNs < SettledNs)
         return;
+    if (bytes > m_limit) {
+        m_aside.clear();
+        m_aside.push_front(Entry{ path, stamp, std::move(clip), bytes });
+        return;
+    }
     while (!m_entries.empty() && m_bytes + bytes > m_limit)
         erase(std::prev(m_entries.end()));
     m_entries.push_front(Entry{ path, stamp, std::move(clip), bytes });

@@ -41,12 +41,15 @@ public:
     // otherwise null (and a kept clip of a changed file is dropped).
     std::shared_ptr<const DecodedClip> find(const QString &path);
     // Keeps clip, decoded from path while its file had stamp, in place of an older one of path.
-    // The clips used least recently are dropped while the kept samples exceed the limit; a clip
-    // larger than the limit is not kept at all. Neither is one whose file was modified less
-    // than SettledNs ago: a file's times advance in steps of a few milliseconds, so a write
-    // that follows soon after may leave its stamp as it was.
+    // The clips used least recently are dropped while the kept samples exceed the limit. A clip
+    // larger than the whole limit (a minute of sound in many channels, say) is kept aside, the
+    // last such one alone, so that it is not decoded again at every announcement and nothing
+    // else is dropped for it; it is at most ClipLimitSeconds of the stream's format. Neither is one
+    // whose file was modified less than SettledNs ago: a file's times advance in steps of a few
+    // milliseconds, so a write that follows soon after may leave its stamp as it was.
     void insert(const QString &path, const Stamp &stamp, std::shared_ptr<const DecodedClip> clip);
 
+    // What the clips within the limit hold (the one kept aside not counted).
     size_t bytes() const { return m_bytes; }
 
 private:
@@ -63,6 +66,7 @@ private:
     void erase(Entries::iterator it);
 
     Entries m_entries; // the most recently used first
+    Entries m_aside; // the last clip larger than the limit, if any
     size_t m_bytes = 0;
     size_t m_limit;
 };

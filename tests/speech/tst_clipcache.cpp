@@ -52,6 +52,7 @@ private slots:
     void droppedOnceTheFileChanges();
     void leastRecentlyUsedGoFirst();
     void outputChecksAChangedClipAfresh();
+    void outputDecodesAnOversizedClipOnce();
 
 private:
     bool writeVoice(int clipMs = 120);
@@ -155,10 +156,17 @@ void tst_ClipCache::leastRecentlyUsedGoFirst()
     // Kept again under its path: the older one is replaced, not held twice.
     cache.insert(u"Voice\\30.wav"_s, *speech::ClipCache::stampOf(u"Voice\\30.wav"_s), clipOf(500));
     QCOMPARE(cache.bytes(), size_t(12000));
-    // Larger than the whole limit: not kept, and nothing else is dropped for it.
+    // Larger than the whole limit: kept aside, so that it is not decoded again at every
+    // announcement, and nothing else is dropped for it; a second such clip takes its place.
     cache.insert(u"Voice\\07h.wav"_s, stamp, clipOf(3000));
-    QVERIFY(!cache.find(u"Voice\\07h.wav"_s));
+    QVERIFY(cache.find(u"Voice\\07h.wav"_s));
+    QCOMPARE(cache.find(u"Voice\\07h.wav"_s)->frames(), 3000);
     QCOMPARE(cache.bytes(), size_t(4000));
+    QVERIFY(cache.find(u"Voice\\30.wav"_s));
+    cache.insert(u"Voice\\30.wav"_s, *speech::ClipCache::stampOf(u"Voice\\30.wav"_s), clipOf(4000));
+    QVERIFY(!cache.find(u"Voice\\07h.wav"_s));
+    QCOMPARE(cache.find(u"Voice\\30.wav"_s)->frames(), 4000);
+    QCOMPARE(cache.bytes(), size_t(0));
     // A file written just now may be written again within the same step of its clock: its
     // clip is not kept.
     QVERIFY(writeVoice());
@@ -191,6 +199,29 @@ void tst_ClipCache::outputChecksAChangedClipAfresh()
     QVERIFY(QFile::remove(m_voice->pathOf(u"07h.wav"_s)));
     QVERIFY(!output.check(path, &why));
     QCOMPARE(why, u"missing"_s);
+}
+
+void tst_ClipCache::outputDecodesAnOversizedClipOnce()
+{
+    // A small file that decodes to more than the cache holds (255 channels of Vorbis, say): read
+    // once, not again at every announcement.
+    int decodes = 0;
+    const auto decode = [&decodes](const QString &path, const speech::StreamFormat &format) {
+        if (!path.endsWith(u"07h.wav"))
+            return speech::decodeClip(path, format);
+        ++decodes;
+        speech::DecodeResult r;
+        r.clip.format = format;
+        r.clip.samples.assign(size_t(format.rate) * 30 * size_t(format.channels), 0.25f);
+        return r;
+    };
+    speech::PulseOutput output(speech::PulseOutput::DecodeWaitMs, decode);
+    const QString path = u"Voice\\07h.wav"_s;
+    QVERIFY(output.check(path));
+    QVERIFY(output.check(path));
+    QVERIFY(output.check(u"Voice\\30.wav"_s));
+    QVERIFY(output.check(path)); // the other clips of an announcement do not push it out
+    QCOMPARE(decodes, 1);
 }
 
 TAVI_TEST_MAIN_WITHOUT_SOUND_SERVER(tst_ClipCache)
