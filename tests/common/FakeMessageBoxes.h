@@ -21,11 +21,11 @@ public:
 
     void message(const QString &title, const QString &text, Icon icon) override
     {
-        shown.append({title, text, icon, false});
+        shown.append({ title, text, icon, false });
     }
     int16_t askYesNoCancel(const QString &title, const QString &text) override
     {
-        shown.append({title, text, Icon::None, true});
+        shown.append({ title, text, Icon::None, true });
         if (onAsk)
             onAsk(title, text);
         return answers.isEmpty() ? int16_t(Yes) : answers.takeFirst();

@@ -9,7 +9,8 @@
 class ScratchDir
 {
 public:
-    ScratchDir() : m_old(QDir::currentPath())
+    ScratchDir()
+        : m_old(QDir::currentPath())
     {
         m_current = m_dir.isValid() && QDir::setCurrent(m_dir.path());
     }

@@ -7,7 +7,6 @@
 #include "app/ClickableLabel.h"
 #include "app/frmTAVI.h"
 
-#include <memory>
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -18,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <memory>
 
 using namespace Qt::StringLiterals;
 
