@@ -17,10 +17,8 @@ public:
     explicit Busy(Announcer &a)
         : m_a(a)
     {
-        if (m_a.m_busy++ == 0) {
+        if (m_a.m_busy++ == 0)
             m_a.m_stopped = false;
-            emit m_a.busyChanged(true);
-        }
     }
     ~Busy()
     {
@@ -62,7 +60,6 @@ Announcer::Result Announcer::announce(
     if (isBusy())
         return { Outcome::Busy, {} };
     Busy busy(*this);
-    m_source = source;
 
     const std::optional<AnnouncementGate::Kind> kind = gateKind(source);
     QString lead;
@@ -147,7 +144,6 @@ bool Announcer::deferWhileBusy(const void *key, std::function<void()> run)
 
 void Announcer::becomeIdle()
 {
-    emit busyChanged(false);
     if (m_deferred.isEmpty())
         return;
     // What fell due runs once, right after the announcement, from the event loop.

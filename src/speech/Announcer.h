@@ -65,8 +65,6 @@ public:
     void clip(const QString &path);
 
     bool isBusy() const { return m_busy > 0; }
-    // The source of the announcement being made; meaningful while busy.
-    Source source() const { return m_source; }
     // Cuts the announcement being made short: what plays stops at once and no more of it is
     // heard. Nothing happens when none is made.
     void stop();
@@ -77,7 +75,6 @@ public:
     bool deferWhileBusy(const void *key, std::function<void()> run);
 
 signals:
-    void busyChanged(bool busy);
     // Every clip checked; the first plays now.
     void started(speech::Announcer::Source source);
 
@@ -89,7 +86,6 @@ private:
     SoundOutput &m_sound;
     AnnouncementGate *m_gate = nullptr;
     int m_busy = 0;
-    Source m_source = Source::Time;
     bool m_stopped = false;
     QStringList *m_gathering = nullptr;
     QList<std::pair<const void *, std::function<void()>>> m_deferred;
