@@ -5,7 +5,7 @@
 // (DISPLAY) with PULSE_SERVER and TAVI_TEST_SINK set, as bench/run arranges.
 #include "MonitorRecorder.h"
 #include "ToneVoice.h"
-#include "app/ClockTime.h"
+#include "clock/ClockTime.h"
 #include "speech/grammars/Grammar.h"
 
 #include <QDateTime>

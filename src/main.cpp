@@ -1,17 +1,18 @@
 // The clock program: the window with the system clock, the real sound output and message
 // boxes, the tray icon and the "tavi --say" socket.
-#include "app/Clock.h"
-#include "app/HomeFolder.h"
-#include "app/MessageBoxes.h"
-#include "app/Notices.h"
-#include "app/QuitOnSignal.h"
-#include "app/SayChannel.h"
-#include "app/TrayIcon.h"
-#include "app/frmTAVI.h"
+#include "clock/Clock.h"
+#include "desktop/QuitOnSignal.h"
+#include "desktop/SayChannel.h"
 #include "options/ClockOptions.h"
 #include "options/OptionsFile.h"
+#include "settings/HomeFolder.h"
 #include "settings/SafeFile.h"
 #include "speech/PulseOutput.h"
+#include "window/MessageBoxes.h"
+#include "window/Notices.h"
+#include "window/OptionsMenu.h"
+#include "window/TrayIcon.h"
+#include "window/frmTAVI.h"
 
 #include <QApplication>
 #include <QDir>
@@ -216,14 +217,14 @@ int main(int argc, char *argv[])
         CountingOutput counted(sound);
         frmTAVI window(clock, counted, quiet);
         window.notices().setPresenter({}); // standard error only
-        window.Timer2->stop();
+        window.stopTick();
         options::ClockOptions options(clock, sound, quiet); // volume and output
         options.load();
-        const speech::Announcer::Result said = window.speakTimeNow(speech::Announcer::Source::Say);
+        const speech::Announcer::Result said = window.speakNow(speech::Announcer::Source::Say);
         sound.finish();
         if (!said.spoken() || counted.played == 0 || !window.notices().told().isEmpty()) {
-            err << "tavi: nothing was spoken with the voice \"" << window.Folder << "\" in "
-                << folder.path << Qt::endl;
+            err << "tavi: nothing was spoken with the voice \"" << window.voice().folder()
+                << "\" in " << folder.path << Qt::endl;
             return 1;
         }
         return 0;
@@ -252,7 +253,8 @@ int main(int argc, char *argv[])
     options::ClockOptions options(clock, sound, boxes);
     options.load();
     window.setAnnouncementGate(&options);
-    options.addMenuEntries(window.mnuSetting);
+    app::OptionsMenu optionsMenu(options, sound);
+    optionsMenu.addMenuEntries(window.settingMenu());
 
     sayServer.setSpeaker([&window](const app::SayServer::Reply &reply) {
         // As the Time button. Answered as soon as the clips are known to play, or with why not.
@@ -262,7 +264,7 @@ int main(int argc, char *argv[])
                 answered = true;
                 reply({});
             });
-        const speech::Announcer::Result said = window.speakTimeNow(speech::Announcer::Source::Say);
+        const speech::Announcer::Result said = window.speakNow(speech::Announcer::Source::Say);
         QObject::disconnect(started);
         if (!answered)
             reply(whyNotSpoken(said, window.notices().told().value(0)));
@@ -271,7 +273,7 @@ int main(int argc, char *argv[])
     if (tray.showsIcon())
         window.notices().setPresenter(
             [&tray](const QString &title, const QString &text) { tray.showMessage(title, text); });
-    options.addTrayEntries(tray.menu());
+    optionsMenu.addTrayEntries(tray.menu());
     tray.setNote([&options] { return options.note(); });
     QObject::connect(&options, &options::ClockOptions::changed, &tray, &app::TrayIcon::refresh);
 

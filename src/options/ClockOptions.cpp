@@ -1,17 +1,14 @@
-// The options at work: file, sound, quiet time, menus, dialog and the announcement gate.
+// The options at work: file, sound, quiet time and the announcement gate.
 #include "options/ClockOptions.h"
 
-#include "app/Clock.h"
-#include "app/MessageBoxes.h"
-#include "options/OptionsDialog.h"
+#include "clock/Clock.h"
+#include "clock/MessageBoxes.h"
 #include "options/OptionsFile.h"
 #include "speech/ClipPath.h"
 #include "speech/SoundOutput.h"
 
-#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
-#include <QMenu>
 #include <QSignalBlocker>
 #include <QTextStream>
 #include <QTimer>
@@ -47,10 +44,7 @@ ClockOptions::ClockOptions(Clock &clock, SoundOutput &sound, MessageBoxes &boxes
     connect(&m_quiet, &QuietTime::changed, this, &ClockOptions::quietChanged);
 }
 
-ClockOptions::~ClockOptions()
-{
-    delete m_dialog;
-}
+ClockOptions::~ClockOptions() { }
 
 void ClockOptions::load()
 {
@@ -84,7 +78,6 @@ void ClockOptions::load()
     applyToSound();
     if (!m_options.output.isEmpty())
         checkOutput(OutputCheckTries);
-    refreshEntries();
 }
 
 void ClockOptions::checkOutput(int triesLeft)
@@ -130,7 +123,6 @@ bool ClockOptions::apply(const Options &chosen, bool autostart)
                 MessageBoxes::Icon::Warning);
         }
     }
-    refreshEntries();
     emit changed();
     return ok;
 }
@@ -164,7 +156,6 @@ void ClockOptions::quietChanged()
 {
     m_options.quietUntil = m_quiet.storedUntil();
     save();
-    refreshEntries();
     emit changed();
 }
 
@@ -187,77 +178,6 @@ bool ClockOptions::save()
             fileName(), saved.error),
         MessageBoxes::Icon::Warning);
     return false;
-}
-
-void ClockOptions::addMenuEntries(QMenu *setting)
-{
-    if (!m_optionsEntry) {
-        m_optionsEntry = new QAction(u"&Options…"_s, this);
-        m_optionsEntry->setObjectName(u"mnuOptions"_s);
-        m_quietHour = new QAction(u"&Quiet for 1 hour"_s, this);
-        m_quietHour->setObjectName(u"mnuQuietHour"_s);
-        m_quietTomorrow = new QAction(u"Quiet until to&morrow"_s, this);
-        m_quietTomorrow->setObjectName(u"mnuQuietTomorrow"_s);
-        m_speakAgain = new QAction(u"Speak a&gain"_s, this);
-        m_speakAgain->setObjectName(u"mnuSpeakAgain"_s);
-        connect(m_quietHour, &QAction::triggered, &m_quiet, &QuietTime::quietForOneHour);
-        connect(m_quietTomorrow, &QAction::triggered, &m_quiet, &QuietTime::quietUntilTomorrow);
-        connect(m_speakAgain, &QAction::triggered, &m_quiet, &QuietTime::speakAgain);
-        QWidget *owner = setting->parentWidget() ? setting->parentWidget()->window() : nullptr;
-        connect(m_optionsEntry, &QAction::triggered, this, [this, owner] { showDialog(owner); });
-    }
-    // Every existing entry keeps its place: these come after them.
-    setting->addSeparator();
-    setting->addAction(m_optionsEntry);
-    setting->addAction(m_quietHour);
-    setting->addAction(m_quietTomorrow);
-    setting->addAction(m_speakAgain);
-    connect(setting, &QMenu::aboutToShow, this, &ClockOptions::refreshEntries);
-    refreshEntries();
-}
-
-void ClockOptions::addTrayEntries(QMenu *tray)
-{
-    if (!m_quietHour)
-        return;
-    tray->addSeparator();
-    tray->addAction(m_quietHour);
-    tray->addAction(m_quietTomorrow);
-    tray->addAction(m_speakAgain);
-    connect(tray, &QMenu::aboutToShow, this, &ClockOptions::refreshEntries);
-}
-
-void ClockOptions::refreshEntries()
-{
-    if (!m_speakAgain)
-        return;
-    const QDateTime until = m_quiet.until();
-    m_speakAgain->setEnabled(until.isValid());
-    m_speakAgain->setText(
-        until.isValid() ? u"Speak a&gain (%1)"_s.arg(m_quiet.description()) : u"Speak a&gain"_s);
-}
-
-OptionsDialog *ClockOptions::showDialog(QWidget *parent)
-{
-    if (m_dialog) {
-        m_dialog->raise();
-        m_dialog->activateWindow();
-        return m_dialog;
-    }
-    m_dialog = new OptionsDialog(
-        options(), m_autostart.isEnabled(), m_sound.outputs(), m_quiet.description(), parent);
-    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_dialog, &QDialog::accepted, this, [this] {
-        if (m_dialog)
-            apply(m_dialog->options(), m_dialog->autostart());
-    });
-    m_dialog->open();
-    return m_dialog;
-}
-
-OptionsDialog *ClockOptions::dialog() const
-{
-    return m_dialog;
 }
 
 QString ClockOptions::note() const

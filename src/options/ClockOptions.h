@@ -1,7 +1,7 @@
 // The options at work: read from tavi-options.ini at start, applied to the sound output, asked
-// before each interval and alarm announcement (quiet time, volume, chime), changed through the
-// Options dialog and the Quiet entries of the Setting and tray menus, and saved at once.
-// Held by main beside the window; the window only sees it as its AnnouncementGate.
+// before each interval and alarm announcement (quiet time, volume, chime), changed through
+// apply() and the quiet time, and saved at once. Held by main beside the window; the window
+// sees it as its AnnouncementGate, and its menu entries and dialog (window/OptionsMenu) show it.
 #pragma once
 
 #include "options/Autostart.h"
@@ -10,20 +10,14 @@
 #include "speech/AnnouncementGate.h"
 
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <functional>
 
 class Clock;
 class MessageBoxes;
-class QAction;
-class QMenu;
-class QWidget;
 class SoundOutput;
 
 namespace options {
-
-class OptionsDialog;
 
 // The built-in chime, made by the voice generator beside tavi01.ini.
 inline constexpr QStringView BuiltInChimeFile = u"tavi-chime.wav";
@@ -60,19 +54,6 @@ public:
     // Whether the window stays hidden at start: asked for, and a tray there to bring it back.
     bool startsHidden(bool trayAvailable) const;
 
-    // Appends Options…, Quiet for 1 hour, Quiet until tomorrow and Speak again to the menu.
-    void addMenuEntries(QMenu *setting);
-    // Appends the three Quiet entries to the tray's menu (after its own, which keep their places).
-    void addTrayEntries(QMenu *tray);
-    QAction *optionsEntry() const { return m_optionsEntry; }
-    QAction *quietHourEntry() const { return m_quietHour; }
-    QAction *quietTomorrowEntry() const { return m_quietTomorrow; }
-    QAction *speakAgainEntry() const { return m_speakAgain; }
-
-    // Shows the Options dialog (one at a time) over parent; its O.K. applies what it holds.
-    OptionsDialog *showDialog(QWidget *parent);
-    OptionsDialog *dialog() const;
-
     // A few words for the tray's tooltip: quiet until when, a silent volume; empty otherwise.
     QString note() const;
 
@@ -96,7 +77,6 @@ private:
     void applyToSound();
     void checkOutput(int triesLeft);
     void quietChanged();
-    void refreshEntries();
     bool save();
     void reportOnce(const QString &problem);
 
@@ -110,11 +90,6 @@ private:
     QuietTime m_quiet;
     Autostart m_autostart;
     QStringList m_reported;
-    QAction *m_optionsEntry = nullptr;
-    QAction *m_quietHour = nullptr;
-    QAction *m_quietTomorrow = nullptr;
-    QAction *m_speakAgain = nullptr;
-    QPointer<OptionsDialog> m_dialog;
 };
 
 } // namespace options

@@ -1,7 +1,7 @@
 // Quiet now and quiet days, read against the injected clock.
 #include "options/QuietTime.h"
 
-#include "app/Clock.h"
+#include "clock/Clock.h"
 
 using namespace Qt::StringLiterals;
 

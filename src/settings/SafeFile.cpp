@@ -1,6 +1,8 @@
 // Reading a regular file checked on its own descriptor, and replacing one atomically.
 #include "settings/SafeFile.h"
 
+#include "settings/Descriptor.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -26,30 +28,6 @@ namespace {
 
 const auto SavingInfix = ".saving-"_L1;
 constexpr int SavingLetters = 6;
-
-class Descriptor
-{
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor &) = delete;
-    Descriptor &operator=(const Descriptor &) = delete;
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-    void reset(int fd = -1)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
 
 bool privateGroup(gid_t gid);
 

@@ -3,7 +3,7 @@
 // channels are mapped to the stream's.
 #include "speech/ClipDecoder.h"
 
-#include "app/Descriptor.h"
+#include "settings/Descriptor.h"
 #include "speech/ClipPath.h"
 
 #include <QFile>
@@ -362,7 +362,7 @@ DecodeResult decodeClip(const QString &path, const StreamFormat &format)
     // Opened without blocking, so that a FIFO or a device put in a clip's place cannot hold
     // the caller; what it is, is asked of the descriptor itself.
     const QByteArray name = QFile::encodeName(file);
-    const app::Descriptor fd(
+    const settings::Descriptor fd(
         ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (fd.get() < 0) {
         const int error = errno;

@@ -4,11 +4,12 @@
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
 #include "ScratchDir.h"
-#include "app/ClickableLabel.h"
-#include "app/TrayIcon.h"
-#include "app/frmTAVI.h"
-#include "display/AnalogFace.h"
-#include "voices/frmLanSet.h"
+#include "WindowUi.h"
+#include "window/AnalogFace.h"
+#include "window/ClickableLabel.h"
+#include "window/TrayIcon.h"
+#include "window/frmLanSet.h"
+#include "window/frmTAVI.h"
 
 #include <QAccessible>
 #include <QAccessibleActionInterface>
@@ -108,12 +109,12 @@ void tst_Access::everyControlHasAnAccessibleName()
     w.Timer2_Timer();
 
     QList<QWidget *> controls;
-    for (QWidget *c : w.central->findChildren<QWidget *>()) {
+    for (QWidget *c : ui(w).central->findChildren<QWidget *>()) {
         if (!c->objectName().isEmpty() && !c->objectName().startsWith(u"qt_")
             && c->objectName() != u"page") // the unnamed layer the covers hide
             controls.append(c);
     }
-    for (QWidget *c : w.LanSet->findChildren<QWidget *>()) {
+    for (QWidget *c : ui(w).LanSet->findChildren<QWidget *>()) {
         if (qobject_cast<QCheckBox *>(c) || qobject_cast<QLineEdit *>(c)
             || qobject_cast<QComboBox *>(c) || qobject_cast<QPushButton *>(c))
             controls.append(c);
@@ -127,8 +128,8 @@ void tst_Access::everyControlHasAnAccessibleName()
         QVERIFY2(!iface->text(QAccessible::Name).trimmed().isEmpty(),
             qPrintable(c->objectName() + u" of "_s + c->metaObject()->className()));
     }
-    QCOMPARE(
-        QAccessible::queryAccessibleInterface(w.lblTimeSchedule)->text(QAccessible::Description),
+    QCOMPARE(QAccessible::queryAccessibleInterface(ui(w).lblTimeSchedule)
+                 ->text(QAccessible::Description),
         u"Schedule: start to end hour; press Space for all day");
     // Menu entries speak by their captions.
     for (QAction *a : w.menuBar()->findChildren<QAction *>()) {
@@ -144,12 +145,12 @@ void tst_Access::timeIsReadableFromTheDigitalLabel()
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
     w.Timer2_Timer();
-    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(w.lblTime);
+    QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(ui(w).lblTime);
     QCOMPARE(iface->text(QAccessible::Name), u"10:15:30 AM");
-    w.mnuAnalog->trigger();
+    ui(w).mnuAnalog->trigger();
     clock.advance(1);
     w.Timer2_Timer();
-    QVERIFY(QAccessible::queryAccessibleInterface(w.Picture1)
+    QVERIFY(QAccessible::queryAccessibleInterface(ui(w).Picture1)
                 ->text(QAccessible::Name)
                 .contains(u"10:15:31"));
 }
@@ -164,32 +165,32 @@ void tst_Access::labelActionsRunFromTheKeyboard()
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
     // The digital label: Space switches to the face; Space on the face switches back.
-    QVERIFY(w.lblTime->focusPolicy() & Qt::TabFocus);
-    w.lblTime->setFocus();
-    QTest::keyClick(w.lblTime, Qt::Key_Space);
-    QVERIFY(w.lblTime->isHidden());
-    QVERIFY(!w.Picture1->isHidden());
-    QVERIFY(w.mnuAnalog->isChecked());
-    w.Picture1->setFocus();
-    QTest::keyClick(w.Picture1, Qt::Key_Space);
-    QVERIFY(!w.lblTime->isHidden());
-    QVERIFY(w.mnuDigital->isChecked());
+    QVERIFY(ui(w).lblTime->focusPolicy() & Qt::TabFocus);
+    ui(w).lblTime->setFocus();
+    QTest::keyClick(ui(w).lblTime, Qt::Key_Space);
+    QVERIFY(ui(w).lblTime->isHidden());
+    QVERIFY(!ui(w).Picture1->isHidden());
+    QVERIFY(ui(w).mnuAnalog->isChecked());
+    ui(w).Picture1->setFocus();
+    QTest::keyClick(ui(w).Picture1, Qt::Key_Space);
+    QVERIFY(!ui(w).lblTime->isHidden());
+    QVERIFY(ui(w).mnuDigital->isChecked());
 
     // The schedule label toggles all day and back.
-    QTest::keyClick(w.lblTimeSchedule, Qt::Key_Space);
-    QCOMPARE(w.lblTimeSchedule->text(), u" All Day");
-    QTest::keyClick(w.lblTimeSchedule, Qt::Key_Space);
-    QCOMPARE(w.lblTimeSchedule->text(), u"  Start  End");
+    QTest::keyClick(ui(w).lblTimeSchedule, Qt::Key_Space);
+    QCOMPARE(ui(w).lblTimeSchedule->text(), u" All Day");
+    QTest::keyClick(ui(w).lblTimeSchedule, Qt::Key_Space);
+    QCOMPARE(ui(w).lblTimeSchedule->text(), u"  Start  End");
 
     // The interval label's action does nothing.
-    const QString interval = w.lblTimeInterval->text();
-    QTest::keyClick(w.lblTimeInterval, Qt::Key_Space);
-    QCOMPARE(w.lblTimeInterval->text(), interval);
+    const QString interval = ui(w).lblTimeInterval->text();
+    QTest::keyClick(ui(w).lblTimeInterval, Qt::Key_Space);
+    QCOMPARE(ui(w).lblTimeInterval->text(), interval);
 
     // The alarm label opens the alarm frame, which stops the tick.
-    QTest::keyClick(w.lblAlarmTime, Qt::Key_Space);
-    QVERIFY(!w.fraAlarmSet->isHidden());
-    QVERIFY(!w.Timer2->isActive());
+    QTest::keyClick(ui(w).lblAlarmTime, Qt::Key_Space);
+    QVERIFY(!ui(w).fraAlarmSet->isHidden());
+    QVERIFY(!ui(w).Timer2->isActive());
 }
 
 void tst_Access::enterOnAFocusedLabelIsTheLabelsAction()
@@ -197,9 +198,9 @@ void tst_Access::enterOnAFocusedLabelIsTheLabelsAction()
     ShownClock c(QTime(7, 45, 0));
     frmTAVI &w = c.w;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.lblTimeSchedule->setFocus();
-    QTest::keyClick(w.lblTimeSchedule, Qt::Key_Return);
-    QCOMPARE(w.lblTimeSchedule->text(), u" All Day");
+    ui(w).lblTimeSchedule->setFocus();
+    QTest::keyClick(ui(w).lblTimeSchedule, Qt::Key_Return);
+    QCOMPARE(ui(w).lblTimeSchedule->text(), u" All Day");
     QVERIFY(c.sound.played.isEmpty());
 }
 
@@ -208,8 +209,8 @@ void tst_Access::enterElsewherePressesTheTimeButton()
     ShownClock c(QTime(7, 45, 0));
     frmTAVI &w = c.w;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.cmbLanguage->setFocus();
-    QTest::keyClick(w.cmbLanguage, Qt::Key_Return);
+    ui(w).cmbLanguage->setFocus();
+    QTest::keyClick(ui(w).cmbLanguage, Qt::Key_Return);
     QVERIFY(!c.sound.played.isEmpty());
     QCOMPARE(c.sound.played.first(), u"V\\07h.wav");
 }
@@ -227,10 +228,10 @@ void tst_Access::windowOpensWithEnterSpeaking()
     frmTAVI w(clock, sound, boxes);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QCOMPARE(QApplication::focusWidget(), w.cmdNowTime);
+    QCOMPARE(QApplication::focusWidget(), ui(w).cmdNowTime);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(sound.played, (QStringList{ u"E\\07h.wav"_s, u"E\\oclock.wav"_s }));
-    QVERIFY(!w.Picture1->isHidden());
+    QVERIFY(!ui(w).Picture1->isHidden());
 }
 
 void tst_Access::alarmStopTakesFocusAndEscapeStopsTheAlarm()
@@ -244,12 +245,12 @@ void tst_Access::alarmStopTakesFocusAndEscapeStopsTheAlarm()
     w.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.cmdAlarmTest_Click(); // the alarm starts
-    QVERIFY(w.tmrAlarmInt->isActive());
-    QTRY_VERIFY(w.cmdAlarmStop->hasFocus());
-    QTest::keyClick(w.cmdAlarmStop, Qt::Key_Escape);
-    QVERIFY(!w.tmrAlarmInt->isActive());
-    QVERIFY(w.cmdAlarmStop->isHidden());
-    QCOMPARE(w.AlarmCount, int16_t(0));
+    QVERIFY(ui(w).tmrAlarmInt->isActive());
+    QTRY_VERIFY(ui(w).cmdAlarmStop->hasFocus());
+    QTest::keyClick(ui(w).cmdAlarmStop, Qt::Key_Escape);
+    QVERIFY(!ui(w).tmrAlarmInt->isActive());
+    QVERIFY(ui(w).cmdAlarmStop->isHidden());
+    QCOMPARE(w.alarm().count(), int16_t(0));
 }
 
 void tst_Access::enterThenXLeavesTheInterval()
@@ -258,24 +259,24 @@ void tst_Access::enterThenXLeavesTheInterval()
     frmTAVI &w = c.w;
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.mnuInterval_Click(4); // 5min
-    const QString text = w.cmbTimeInt->currentText();
-    const int16_t minutes = w.IntervalMin;
-    QCOMPARE(QApplication::focusWidget(), w.cmdNowTime);
+    const QString text = ui(w).cmbTimeInt->currentText();
+    const int16_t minutes = w.schedule().intervalMinutes();
+    QCOMPARE(QApplication::focusWidget(), ui(w).cmdNowTime);
     // The Time button hides while it speaks; the focus waits for it instead of moving on to
     // the interval list with its text selected.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     QCOMPARE(c.sound.played.value(0), u"V\\07h.wav");
-    QCOMPARE(QApplication::focusWidget(), w.cmdNowTime);
+    QCOMPARE(QApplication::focusWidget(), ui(w).cmdNowTime);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-    QCOMPARE(w.cmbTimeInt->currentText(), text);
-    QCOMPARE(w.IntervalMin, minutes);
-    QVERIFY(w.mnu5Min->isChecked());
+    QCOMPARE(ui(w).cmbTimeInt->currentText(), text);
+    QCOMPARE(w.schedule().intervalMinutes(), minutes);
+    QVERIFY(ui(w).mnu5Min->isChecked());
     // The lists stay editable for a user who goes there on purpose.
-    w.cmbTimeInt->setFocus(Qt::TabFocusReason);
+    ui(w).cmbTimeInt->setFocus(Qt::TabFocusReason);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
-    QVERIFY(w.IntervalMin != minutes);
-    QCOMPARE(w.cmbTimeInt->currentText(), w.cmbTimeInt->lineEdit()->text());
+    QVERIFY(w.schedule().intervalMinutes() != minutes);
+    QCOMPARE(ui(w).cmbTimeInt->currentText(), ui(w).cmbTimeInt->lineEdit()->text());
 }
 
 void tst_Access::focusReturnsAfterTheDialog()
@@ -283,18 +284,18 @@ void tst_Access::focusReturnsAfterTheDialog()
     ShownClock c(QTime(7, 45, 0));
     frmTAVI &w = c.w;
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    QCOMPARE(QApplication::focusWidget(), w.cmdNowTime);
-    const QString interval = w.cmbTimeInt->currentText();
-    const int16_t minutes = w.IntervalMin;
-    w.mnuLangSet->trigger();
-    QVERIFY(QTest::qWaitForWindowActive(w.LanSet));
-    QTest::keyClick(w.LanSet->cmdOK, Qt::Key_Space);
-    QVERIFY(w.LanSet->isHidden());
+    QCOMPARE(QApplication::focusWidget(), ui(w).cmdNowTime);
+    const QString interval = ui(w).cmbTimeInt->currentText();
+    const int16_t minutes = w.schedule().intervalMinutes();
+    ui(w).mnuLangSet->trigger();
+    QVERIFY(QTest::qWaitForWindowActive(ui(w).LanSet));
+    QTest::keyClick(ui(w).LanSet->cmdOK, Qt::Key_Space);
+    QVERIFY(ui(w).LanSet->isHidden());
     QTRY_VERIFY(w.isActiveWindow());
-    QCOMPARE(QApplication::focusWidget(), w.cmdNowTime);
+    QCOMPARE(QApplication::focusWidget(), ui(w).cmdNowTime);
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
-    QCOMPARE(w.IntervalMin, minutes);
-    QCOMPARE(w.cmbTimeInt->currentText(), interval);
+    QCOMPARE(w.schedule().intervalMinutes(), minutes);
+    QCOMPARE(ui(w).cmbTimeInt->currentText(), interval);
 }
 
 void tst_Access::focusStaysOnTheTimeDisplayAcrossModes()
@@ -303,18 +304,18 @@ void tst_Access::focusStaysOnTheTimeDisplayAcrossModes()
     frmTAVI &w = c.w;
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.Timer2_Timer();
-    w.lblTime->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(w.lblTime, Qt::Key_Space);
-    QCOMPARE(QApplication::focusWidget(), w.Picture1);
-    QVERIFY(QAccessible::queryAccessibleInterface(w.Picture1)
+    ui(w).lblTime->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ui(w).lblTime, Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), ui(w).Picture1);
+    QVERIFY(QAccessible::queryAccessibleInterface(ui(w).Picture1)
                 ->text(QAccessible::Name)
                 .endsWith(u"11:43:04 AM"));
     c.clock.advance(2); // no tick meanwhile: the time shown again is read now
-    QTest::keyClick(w.Picture1, Qt::Key_Space);
-    QCOMPARE(QApplication::focusWidget(), w.lblTime);
-    QCOMPARE(
-        QAccessible::queryAccessibleInterface(w.lblTime)->text(QAccessible::Name), u"11:43:06 AM");
-    QCOMPARE(w.lblTime->text(), u"11:43:06");
+    QTest::keyClick(ui(w).Picture1, Qt::Key_Space);
+    QCOMPARE(QApplication::focusWidget(), ui(w).lblTime);
+    QCOMPARE(QAccessible::queryAccessibleInterface(ui(w).lblTime)->text(QAccessible::Name),
+        u"11:43:06 AM");
+    QCOMPARE(ui(w).lblTime->text(), u"11:43:06");
 }
 
 void tst_Access::alarmFrameHoldsTheFocus()
@@ -322,35 +323,35 @@ void tst_Access::alarmFrameHoldsTheFocus()
     ShownClock c(QTime(7, 45, 0));
     frmTAVI &w = c.w;
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    w.lblAlarmTime->setFocus(Qt::TabFocusReason);
-    QTest::keyClick(w.lblAlarmTime, Qt::Key_Space);
-    QVERIFY(!w.fraAlarmSet->isHidden());
-    QCOMPARE(QApplication::focusWidget(), w.txtAlarmTime);
+    ui(w).lblAlarmTime->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ui(w).lblAlarmTime, Qt::Key_Space);
+    QVERIFY(!ui(w).fraAlarmSet->isHidden());
+    QCOMPARE(QApplication::focusWidget(), ui(w).txtAlarmTime);
     // What the frame covers is neither shown nor reachable.
-    for (QWidget *covered : std::initializer_list<QWidget *>{
-             w.cmdNowTime, w.lblAlarmTime, w.cmbLanguage, w.Combo1[0], w.lblTime }) {
+    for (QWidget *covered : std::initializer_list<QWidget *>{ ui(w).cmdNowTime, ui(w).lblAlarmTime,
+             ui(w).cmbLanguage, ui(w).Combo1[0], ui(w).lblTime }) {
         QVERIFY2(!covered->isVisible(), qPrintable(covered->objectName()));
         QCOMPARE(covered->focusPolicy(), Qt::NoFocus);
     }
-    const QList<QWidget *> inside{ w.chkAlarmOn, w.cmdAlrmOK, w.cmdAlarmCancel, w.cmdAlarmTime,
-        w.txtAlarmTime };
+    const QList<QWidget *> inside{ ui(w).chkAlarmOn, ui(w).cmdAlrmOK, ui(w).cmdAlarmCancel,
+        ui(w).cmdAlarmTime, ui(w).txtAlarmTime };
     for (QWidget *next : inside) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), next);
     }
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    QVERIFY(w.fraAlarmSet->isHidden());
-    QCOMPARE(QApplication::focusWidget(), w.lblAlarmTime);
-    QVERIFY(w.Timer2->isActive());
-    QVERIFY(w.cmdNowTime->isVisible());
-    QVERIFY(w.cmdNowTime->focusPolicy() != Qt::NoFocus);
-    QCOMPARE(w.txtAlarmTime->focusPolicy(), Qt::NoFocus); // hidden with its frame
+    QVERIFY(ui(w).fraAlarmSet->isHidden());
+    QCOMPARE(QApplication::focusWidget(), ui(w).lblAlarmTime);
+    QVERIFY(ui(w).Timer2->isActive());
+    QVERIFY(ui(w).cmdNowTime->isVisible());
+    QVERIFY(ui(w).cmdNowTime->focusPolicy() != Qt::NoFocus);
+    QCOMPARE(ui(w).txtAlarmTime->focusPolicy(), Qt::NoFocus); // hidden with its frame
     // Opened from the menu, too.
-    w.cmdNowTime->setFocus();
-    w.mnuAlarmTime->trigger();
-    QCOMPARE(QApplication::focusWidget(), w.txtAlarmTime);
-    QTest::keyClick(w.txtAlarmTime, Qt::Key_Escape);
-    QCOMPARE(QApplication::focusWidget(), w.lblAlarmTime);
+    ui(w).cmdNowTime->setFocus();
+    ui(w).mnuAlarmTime->trigger();
+    QCOMPARE(QApplication::focusWidget(), ui(w).txtAlarmTime);
+    QTest::keyClick(ui(w).txtAlarmTime, Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), ui(w).lblAlarmTime);
 }
 
 void tst_Access::alarmFrameKeys_data()
@@ -380,15 +381,15 @@ void tst_Access::alarmFrameKeys()
     frmTAVI &w = c.w;
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.mnuAlarmTime_Click();
-    w.txtAlarmTime->setText(u"19:30"_s);
-    w.chkAlarmOn->setChecked(true);
-    auto *target = w.fraAlarmSet->findChild<QWidget *>(focus);
+    ui(w).txtAlarmTime->setText(u"19:30"_s);
+    ui(w).chkAlarmOn->setChecked(true);
+    auto *target = ui(w).fraAlarmSet->findChild<QWidget *>(focus);
     QVERIFY(target);
     target->setFocus(Qt::TabFocusReason);
     QTest::keyClick(target, Qt::Key(key));
-    QVERIFY(w.fraAlarmSet->isHidden());
-    QCOMPARE(w.lblAlarmTime->text(), label);
-    QCOMPARE(QApplication::focusWidget(), w.lblAlarmTime);
+    QVERIFY(ui(w).fraAlarmSet->isHidden());
+    QCOMPARE(ui(w).lblAlarmTime->text(), label);
+    QCOMPARE(QApplication::focusWidget(), ui(w).lblAlarmTime);
     QVERIFY(c.sound.played.isEmpty()); // Enter in the frame never speaks the time
 }
 
@@ -397,15 +398,15 @@ void tst_Access::alarmStopGivesTheFocusBack()
     ShownClock c(QTime(7, 45, 0));
     frmTAVI &w = c.w;
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    w.cmbLanguage->setFocus(Qt::TabFocusReason);
+    ui(w).cmbLanguage->setFocus(Qt::TabFocusReason);
     w.cmdAlarmTest_Click();
-    QCOMPARE(QApplication::focusWidget(), w.cmdAlarmStop);
-    QVERIFY(!w.cmbLanguage->isVisible()); // covered
+    QCOMPARE(QApplication::focusWidget(), ui(w).cmdAlarmStop);
+    QVERIFY(!ui(w).cmbLanguage->isVisible()); // covered
     w.tmrAlarmInt_Timer(); // one repeat: the Time button hides and shows beneath the cover
-    QCOMPARE(QApplication::focusWidget(), w.cmdAlarmStop);
-    QTest::keyClick(w.cmdAlarmStop, Qt::Key_Space);
-    QVERIFY(w.cmdAlarmStop->isHidden());
-    QCOMPARE(QApplication::focusWidget(), w.cmbLanguage);
+    QCOMPARE(QApplication::focusWidget(), ui(w).cmdAlarmStop);
+    QTest::keyClick(ui(w).cmdAlarmStop, Qt::Key_Space);
+    QVERIFY(ui(w).cmdAlarmStop->isHidden());
+    QCOMPARE(QApplication::focusWidget(), ui(w).cmbLanguage);
 }
 
 void tst_Access::actingLabelsAndFacePressThroughTheirAction()
@@ -422,23 +423,23 @@ void tst_Access::actingLabelsAndFacePressThroughTheirAction()
         iface->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     };
     for (QWidget *l : std::initializer_list<QWidget *>{
-             w.lblTime, w.lblAlarmTime, w.lblTimeInterval, w.lblTimeSchedule })
+             ui(w).lblTime, ui(w).lblAlarmTime, ui(w).lblTimeInterval, ui(w).lblTimeSchedule })
         QCOMPARE(QAccessible::queryAccessibleInterface(l)->role(), QAccessible::Button);
-    QCOMPARE(QAccessible::queryAccessibleInterface(w.lblAMPM)->role(), QAccessible::StaticText);
-    QCOMPARE(QAccessible::queryAccessibleInterface(w.Picture1)->role(), QAccessible::Graphic);
+    QCOMPARE(QAccessible::queryAccessibleInterface(ui(w).lblAMPM)->role(), QAccessible::StaticText);
+    QCOMPARE(QAccessible::queryAccessibleInterface(ui(w).Picture1)->role(), QAccessible::Graphic);
 
-    press(w.lblTimeSchedule);
-    QCOMPARE(w.lblTimeSchedule->text(), u" All Day");
-    press(w.lblTime);
-    QVERIFY(!w.Picture1->isHidden());
-    press(w.Picture1);
-    QVERIFY(w.Picture1->isHidden());
-    QVERIFY(w.mnuDigital->isChecked());
-    press(w.lblAlarmTime);
-    QVERIFY(!w.fraAlarmSet->isHidden());
-    press(w.cmdAlarmCancel);
-    QVERIFY(w.fraAlarmSet->isHidden());
-    press(w.cmdNowTime);
+    press(ui(w).lblTimeSchedule);
+    QCOMPARE(ui(w).lblTimeSchedule->text(), u" All Day");
+    press(ui(w).lblTime);
+    QVERIFY(!ui(w).Picture1->isHidden());
+    press(ui(w).Picture1);
+    QVERIFY(ui(w).Picture1->isHidden());
+    QVERIFY(ui(w).mnuDigital->isChecked());
+    press(ui(w).lblAlarmTime);
+    QVERIFY(!ui(w).fraAlarmSet->isHidden());
+    press(ui(w).cmdAlarmCancel);
+    QVERIFY(ui(w).fraAlarmSet->isHidden());
+    press(ui(w).cmdNowTime);
     QCOMPARE(c.sound.played.value(0), u"V\\07h.wav");
 }
 
@@ -447,38 +448,39 @@ void tst_Access::listsAreNamedNotByTheirText()
     ShownClock c(QTime(7, 45, 0));
     frmTAVI &w = c.w;
     w.mnuInterval_Click(1);
-    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(w.cmbTimeInt);
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(ui(w).cmbTimeInt);
     QCOMPARE(list->role(), QAccessible::ComboBox);
     QCOMPARE(list->text(QAccessible::Name), u"Time interval");
     QCOMPARE(list->text(QAccessible::Value), u"1hour");
     QVERIFY(list->state().editable);
     QCOMPARE(list->childCount(), 2);
-    QCOMPARE(list->child(1)->object(), w.cmbTimeInt->lineEdit());
+    QCOMPARE(list->child(1)->object(), ui(w).cmbTimeInt->lineEdit());
     QCOMPARE(list->indexOfChild(list->child(1)), 1);
     QCOMPARE(list->child(1)->text(QAccessible::Name), u"Time interval");
-    QCOMPARE(QAccessible::queryAccessibleInterface(w.LanSet->Combo1[1])->text(QAccessible::Name),
+    QCOMPARE(
+        QAccessible::queryAccessibleInterface(ui(w).LanSet->Combo1[1])->text(QAccessible::Name),
         u"Japanese voice: type");
-    QCOMPARE(
-        QAccessible::queryAccessibleInterface(w.LanSet->txtLanFolder[1])->text(QAccessible::Name),
+    QCOMPARE(QAccessible::queryAccessibleInterface(ui(w).LanSet->txtLanFolder[1])
+                 ->text(QAccessible::Name),
         u"Japanese voice: folder");
-    QCOMPARE(
-        QAccessible::queryAccessibleInterface(w.LanSet->chkLangSet[28])->text(QAccessible::Name),
+    QCOMPARE(QAccessible::queryAccessibleInterface(ui(w).LanSet->chkLangSet[28])
+                 ->text(QAccessible::Name),
         u"User20 voice");
     // The label that names the alarm check box is tied to it.
     const auto labels
-        = QAccessible::queryAccessibleInterface(w.chkAlarmOn)->relations(QAccessible::Label);
+        = QAccessible::queryAccessibleInterface(ui(w).chkAlarmOn)->relations(QAccessible::Label);
     QVERIFY(std::any_of(labels.begin(), labels.end(),
-        [&](const auto &r) { return r.first->object() == w.Label1; }));
+        [&](const auto &r) { return r.first->object() == ui(w).Label1; }));
 }
 
 void tst_Access::textFieldsReadWhole()
 {
     ShownClock c(QTime(7, 45, 0));
     frmTAVI &w = c.w;
-    w.txtAlarmTime->setText(u"07:30"_s);
-    w.txtAlarmTime->selectAll();
+    ui(w).txtAlarmTime->setText(u"07:30"_s);
+    ui(w).txtAlarmTime->selectAll();
     QAccessibleTextInterface *text
-        = QAccessible::queryAccessibleInterface(w.txtAlarmTime)->textInterface();
+        = QAccessible::queryAccessibleInterface(ui(w).txtAlarmTime)->textInterface();
     QVERIFY(text);
     int start = -1, end = -1;
     // One attribute run over the whole text, wherever it is asked (Qt's own: an empty run at
@@ -500,9 +502,9 @@ void tst_Access::textFieldsReadWhole()
     QCOMPARE(text->textAfterOffset(4, QAccessible::CharBoundary, &start, &end), QString());
     QCOMPARE(text->textAfterOffset(0, QAccessible::CharBoundary, &start, &end), u"7");
     // The lists' fields and the dialog's folder fields are the same kind.
-    QVERIFY(QAccessible::queryAccessibleInterface(w.LanSet->txtLanFolder[0])->textInterface());
-    QVERIFY(QAccessible::queryAccessibleInterface(w.cmbTimeInt->lineEdit())->textInterface());
-    QVERIFY(QAccessible::queryAccessibleInterface(w.txtAlarmTime)->editableTextInterface());
+    QVERIFY(QAccessible::queryAccessibleInterface(ui(w).LanSet->txtLanFolder[0])->textInterface());
+    QVERIFY(QAccessible::queryAccessibleInterface(ui(w).cmbTimeInt->lineEdit())->textInterface());
+    QVERIFY(QAccessible::queryAccessibleInterface(ui(w).txtAlarmTime)->editableTextInterface());
 }
 
 void tst_Access::stopButtonsOutsideAreHidden()
@@ -510,10 +512,10 @@ void tst_Access::stopButtonsOutsideAreHidden()
     ShownClock c(QTime(7, 45, 0));
     frmTAVI &w = c.w;
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QAccessibleInterface *stop = QAccessible::queryAccessibleInterface(w.cmdAlarmStop);
+    QAccessibleInterface *stop = QAccessible::queryAccessibleInterface(ui(w).cmdAlarmStop);
     QVERIFY(stop->state().invisible);
     QVERIFY(!stop->state().focusable);
-    QVERIFY(QAccessible::queryAccessibleInterface(w.cmdStopTest)->state().invisible);
+    QVERIFY(QAccessible::queryAccessibleInterface(ui(w).cmdStopTest)->state().invisible);
     w.cmdAlarmTest_Click();
     QVERIFY(!stop->state().invisible);
     QVERIFY(stop->state().focusable);
@@ -529,7 +531,7 @@ void tst_Access::accessKeysAreUnique()
     QList<QKeySequence> window;
     for (QAction *a : w.menuBar()->actions())
         window << keyOf(a->text());
-    for (QWidget *c : w.central->findChildren<QWidget *>()) {
+    for (QWidget *c : ui(w).central->findChildren<QWidget *>()) {
         if (auto *b = qobject_cast<QPushButton *>(c); b && !b->text().isEmpty())
             window << keyOf(b->text());
         if (auto *l = qobject_cast<QLabel *>(c); l && l->buddy() && l->text().contains(u'&'))
@@ -543,7 +545,7 @@ void tst_Access::accessKeysAreUnique()
     for (QMenu *menu : w.menuBar()->findChildren<QMenu *>()) {
         QList<QKeySequence> keys;
         for (QAction *a : menu->actions()) {
-            if (a->isSeparator() || menu == w.mnuLanguage)
+            if (a->isSeparator() || menu == ui(w).mnuLanguage)
                 continue; // the voice entries' captions are folder names
             QVERIFY2(!keyOf(a->text()).isEmpty(), qPrintable(a->text()));
             keys << keyOf(a->text());
@@ -551,15 +553,15 @@ void tst_Access::accessKeysAreUnique()
         for (const QKeySequence &k : keys)
             QVERIFY2(keys.count(k) == 1, qPrintable(menu->title() + u' ' + k.toString()));
     }
-    QVERIFY(!keyOf(w.mnuLanguage->menuAction()->text()).isEmpty());
-    for (QAction *a : w.mnuSlot)
+    QVERIFY(!keyOf(ui(w).mnuLanguage->menuAction()->text()).isEmpty());
+    for (QAction *a : ui(w).mnuSlot)
         QVERIFY(!a->text().contains(u'&'));
     // Alt+S opens the Setting menu; F10 the first menu.
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     QTest::keyClick(&w, Qt::Key_F10);
-    QTRY_COMPARE(w.menuBar()->activeAction(), w.mnuFile->menuAction());
-    QTRY_COMPARE(w.mnuFile->activeAction(), w.mnuLangSet);
+    QTRY_COMPARE(w.menuBar()->activeAction(), ui(w).mnuFile->menuAction());
+    QTRY_COMPARE(ui(w).mnuFile->activeAction(), ui(w).mnuLangSet);
 }
 
 void tst_Access::trayTimeSpeaks()

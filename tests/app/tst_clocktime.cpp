@@ -1,6 +1,6 @@
 // The time string, the date caption and the tick's phase, as pure functions.
-#include "app/Clock.h"
-#include "app/ClockTime.h"
+#include "clock/Clock.h"
+#include "clock/ClockTime.h"
 
 #include <QLocale>
 #include <QTest>

@@ -3,9 +3,10 @@
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
 #include "ScratchDir.h"
-#include "app/ClickableLabel.h"
-#include "app/frmTAVI.h"
-#include "display/AnalogFace.h"
+#include "WindowUi.h"
+#include "window/AnalogFace.h"
+#include "window/ClickableLabel.h"
+#include "window/frmTAVI.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -66,30 +67,30 @@ void tst_frmTAVI::startUpState()
 {
     FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0, 500)));
     frmTAVI w(clock, m_sound, m_boxes);
-    QCOMPARE(w.TwoPi, 6.283184f);
-    QCOMPARE(w.IntervalMin, int16_t(-1));
-    QCOMPARE(w.AlarmCount, int16_t(0));
-    QCOMPARE(w.LastSecond, int16_t(0));
-    QVERIFY(w.mmctlWavFile.Notify);
-    QVERIFY(w.Folder.isEmpty());
-    QVERIFY(w.Timer2->isActive());
-    QVERIFY(!w.tmrAlarmInt->isActive());
-    QVERIFY(!w.tmrTest->isActive());
+    QCOMPARE(w.fields().TwoPi, 6.283184f);
+    QCOMPARE(w.schedule().intervalMinutes(), int16_t(-1));
+    QCOMPARE(w.alarm().count(), int16_t(0));
+    QCOMPARE(w.fields().LastSecond, int16_t(0));
+    QVERIFY(w.player().Notify);
+    QVERIFY(w.voice().folder().isEmpty());
+    QVERIFY(ui(w).Timer2->isActive());
+    QVERIFY(!ui(w).tmrAlarmInt->isActive());
+    QVERIFY(!ui(w).tmrTest->isActive());
     // Shown as designed: the digital readout, no face, no alarm frame; the hidden buttons hidden.
-    QVERIFY(!w.lblTime->isHidden());
-    QVERIFY(w.Picture1->isHidden());
-    QVERIFY(w.cmdAlarmTest->isHidden());
-    QVERIFY(w.cmdTest->isHidden());
-    QVERIFY(w.cmdOpen->isHidden());
-    QCOMPARE(w.cmdNowTime->text().remove(u'&'), u"Time"); // '&' marks the access key
-    QVERIFY(w.cmdNowTime->isDefault());
+    QVERIFY(!ui(w).lblTime->isHidden());
+    QVERIFY(ui(w).Picture1->isHidden());
+    QVERIFY(ui(w).cmdAlarmTest->isHidden());
+    QVERIFY(ui(w).cmdTest->isHidden());
+    QVERIFY(ui(w).cmdOpen->isHidden());
+    QCOMPARE(ui(w).cmdNowTime->text().remove(u'&'), u"Time"); // '&' marks the access key
+    QVERIFY(ui(w).cmdNowTime->isDefault());
     // The Stop buttons are "shown", but outside the window until something moves them in.
-    QVERIFY(!w.cmdAlarmStop->isHidden());
-    QVERIFY(!w.central->rect().intersects(w.cmdAlarmStop->geometry()));
-    QVERIFY(!w.central->rect().intersects(w.cmdStopTest->geometry()));
+    QVERIFY(!ui(w).cmdAlarmStop->isHidden());
+    QVERIFY(!ui(w).central->rect().intersects(ui(w).cmdAlarmStop->geometry()));
+    QVERIFY(!ui(w).central->rect().intersects(ui(w).cmdStopTest->geometry()));
     // The digital label spans the client area.
-    QCOMPARE(w.lblTime->x(), 0);
-    QCOMPARE(w.lblTime->width(), w.central->width());
+    QCOMPARE(ui(w).lblTime->x(), 0);
+    QCOMPARE(ui(w).lblTime->width(), ui(w).central->width());
     QCOMPARE(w.objectName(), u"frmTAVI");
     QVERIFY(m_boxes.shown.isEmpty());
 }
@@ -132,12 +133,12 @@ void tst_frmTAVI::designCaptionsUntilFirstNewSecond()
     FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 15, 0, 200)));
     frmTAVI w(clock, m_sound, m_boxes);
     w.Timer2_Timer();
-    QCOMPARE(w.lblAMPM->text(), u"AM/PM");
-    QCOMPARE(w.lblTime->text(), u"00:00:00");
+    QCOMPARE(ui(w).lblAMPM->text(), u"AM/PM");
+    QCOMPARE(ui(w).lblTime->text(), u"00:00:00");
     clock.advance(1);
     w.Timer2_Timer();
-    QCOMPARE(w.lblAMPM->text(), u"AM");
-    QCOMPARE(w.lblTime->text(), u"10:15:01");
+    QCOMPARE(ui(w).lblAMPM->text(), u"AM");
+    QCOMPARE(ui(w).lblTime->text(), u"10:15:01");
 }
 
 void tst_frmTAVI::tickActsOncePerNewSecond()
@@ -147,21 +148,21 @@ void tst_frmTAVI::tickActsOncePerNewSecond()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.Timer2_Timer();
-    QCOMPARE(w.lblTime->text(), u"11:59:58");
-    QCOMPARE(w.LastSecond, int16_t(58));
+    QCOMPARE(ui(w).lblTime->text(), u"11:59:58");
+    QCOMPARE(w.fields().LastSecond, int16_t(58));
 
-    w.lblTime->setText(u"untouched"_s);
-    w.lblAMPM->setText(u"untouched"_s);
+    ui(w).lblTime->setText(u"untouched"_s);
+    ui(w).lblAMPM->setText(u"untouched"_s);
     clock.advanceMs(900); // still the same second
     w.Timer2_Timer();
-    QCOMPARE(w.lblTime->text(), u"untouched");
-    QCOMPARE(w.lblAMPM->text(), u"untouched");
+    QCOMPARE(ui(w).lblTime->text(), u"untouched");
+    QCOMPARE(ui(w).lblAMPM->text(), u"untouched");
 
     clock.advanceMs(100);
     w.Timer2_Timer();
-    QCOMPARE(w.lblTime->text(), u"11:59:59");
-    QCOMPARE(w.lblAMPM->text(), u"AM");
-    QCOMPARE(w.Hour24, int16_t(11));
+    QCOMPARE(ui(w).lblTime->text(), u"11:59:59");
+    QCOMPARE(ui(w).lblAMPM->text(), u"AM");
+    QCOMPARE(w.fields().Hour24, int16_t(11));
 }
 
 void tst_frmTAVI::amPmSwitchesAtNoonAndMidnight_data()
@@ -183,12 +184,12 @@ void tst_frmTAVI::amPmSwitchesAtNoonAndMidnight()
     FakeClock clock(QDateTime(QDate(2024, 3, 5), before));
     frmTAVI w(clock, m_sound, m_boxes);
     w.Timer2_Timer();
-    QCOMPARE(w.lblAMPM->text(), ampmBefore);
+    QCOMPARE(ui(w).lblAMPM->text(), ampmBefore);
     clock.advance(1);
     w.Timer2_Timer();
-    QCOMPARE(w.lblAMPM->text(), ampmAfter);
+    QCOMPARE(ui(w).lblAMPM->text(), ampmAfter);
     // The digital label never shows the AM/PM letters and shows 12 for hours 0 and 12.
-    QCOMPARE(w.lblTime->text(), digitalAfter);
+    QCOMPARE(ui(w).lblTime->text(), digitalAfter);
 }
 
 void tst_frmTAVI::dateRefreshedSixTimesAroundMidnightAndNoon()
@@ -223,19 +224,21 @@ void tst_frmTAVI::windowHasFixedSizeAndIcon()
     QVERIFY(!w.windowIcon().isNull());
     QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
     // Every visible control lies inside the client area.
-    for (QWidget *c : { static_cast<QWidget *>(w.lblAMPM), static_cast<QWidget *>(w.lblTime),
-             static_cast<QWidget *>(w.lblAlarmTime), static_cast<QWidget *>(w.cmbLanguage),
-             static_cast<QWidget *>(w.lblTimeInterval), static_cast<QWidget *>(w.lblTimeSchedule),
-             static_cast<QWidget *>(w.cmdNowTime), static_cast<QWidget *>(w.cmbTimeInt),
-             static_cast<QWidget *>(w.Combo1[0]), static_cast<QWidget *>(w.Combo1[1]) })
-        QVERIFY2(w.central->rect().contains(c->geometry()), qPrintable(c->objectName()));
+    for (QWidget *c :
+        { static_cast<QWidget *>(ui(w).lblAMPM), static_cast<QWidget *>(ui(w).lblTime),
+            static_cast<QWidget *>(ui(w).lblAlarmTime), static_cast<QWidget *>(ui(w).cmbLanguage),
+            static_cast<QWidget *>(ui(w).lblTimeInterval),
+            static_cast<QWidget *>(ui(w).lblTimeSchedule), static_cast<QWidget *>(ui(w).cmdNowTime),
+            static_cast<QWidget *>(ui(w).cmbTimeInt), static_cast<QWidget *>(ui(w).Combo1[0]),
+            static_cast<QWidget *>(ui(w).Combo1[1]) })
+        QVERIFY2(ui(w).central->rect().contains(c->geometry()), qPrintable(c->objectName()));
 }
 
 void tst_frmTAVI::infoBox()
 {
     FakeClock clock;
     frmTAVI w(clock, m_sound, m_boxes);
-    w.mnuInfo->trigger();
+    ui(w).mnuInfo->trigger();
     QCOMPARE(m_boxes.shown.size(), 1);
     QCOMPARE(m_boxes.shown[0].title, u"Tavifon ver 1.07");
     QCOMPARE(m_boxes.shown[0].icon, MessageBoxes::Icon::Information);
@@ -258,7 +261,7 @@ void tst_frmTAVI::endLeavesSettingsFileUntouched()
         FakeClock clock;
         frmTAVI w(clock, m_sound, m_boxes);
         w.show();
-        w.mnuEnd->trigger();
+        ui(w).mnuEnd->trigger();
         QVERIFY(w.isHidden());
     }
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -280,29 +283,29 @@ void tst_frmTAVI::tickFallingDueDuringAClipRunsOnceAfterIt()
     };
     w.PlayWav(u"V\\07h.wav"_s);
     QCOMPARE(ticksDuringClip, 30);
-    QCOMPARE(w.lblTime->text(), u"00:00:00"); // nothing ran while the clip played
-    QCOMPARE(w.LastSecond, int16_t(0));
+    QCOMPARE(ui(w).lblTime->text(), u"00:00:00"); // nothing ran while the clip played
+    QCOMPARE(w.fields().LastSecond, int16_t(0));
     m_sound.onPlay = nullptr;
     // Right after the clip the deferred tick runs once, on the second it finds then.
-    QTRY_COMPARE_WITH_TIMEOUT(w.lblTime->text(), u"10:00:03"_s, 2000);
-    QCOMPARE(w.LastSecond, int16_t(3));
+    QTRY_COMPARE_WITH_TIMEOUT(ui(w).lblTime->text(), u"10:00:03"_s, 2000);
+    QCOMPARE(w.fields().LastSecond, int16_t(3));
 }
 
 void tst_frmTAVI::tickTimerIsPhasedJustAfterTheSecond()
 {
     FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 0, 0, 450)));
     frmTAVI w(clock, m_sound, m_boxes);
-    QVERIFY(w.Timer2->isActive());
-    QCOMPARE(w.Timer2->interval(), 550); // 450 + 550 = 1000 ms: at the next second
-    QCOMPARE(w.Timer2->timerType(), Qt::PreciseTimer);
+    QVERIFY(ui(w).Timer2->isActive());
+    QCOMPARE(ui(w).Timer2->interval(), 550); // 450 + 550 = 1000 ms: at the next second
+    QCOMPARE(ui(w).Timer2->timerType(), Qt::PreciseTimer);
     clock.advanceMs(570); // drifted: the firing came at 20 ms into the next second
     w.Timer2_Timer();
-    QCOMPARE(w.LastSecond, int16_t(1)); // it acted on the new second
-    QCOMPARE(w.Timer2->interval(), 980); // re-phased: at the one after
+    QCOMPARE(w.fields().LastSecond, int16_t(1)); // it acted on the new second
+    QCOMPARE(ui(w).Timer2->interval(), 980); // re-phased: at the one after
     clock.advanceMs(980);
     w.Timer2_Timer();
-    QCOMPARE(w.LastSecond, int16_t(2));
-    QCOMPARE(w.Timer2->interval(), 1000);
+    QCOMPARE(w.fields().LastSecond, int16_t(2));
+    QCOMPARE(ui(w).Timer2->interval(), 1000);
 }
 
 void tst_frmTAVI::tickComesEarlyAndWaitsForAnAnnouncedSecond()
@@ -312,29 +315,29 @@ void tst_frmTAVI::tickComesEarlyAndWaitsForAnAnnouncedSecond()
     w.mnuInterval_Click(4); // 5min
     w.lblTimeSchedule_Click(); // all day
     w.Timer2_Timer(); // 10:04:58: nothing due at the next second
-    QCOMPARE(w.Timer2->interval(), 800);
+    QCOMPARE(ui(w).Timer2->interval(), 800);
     clock.setTime(QTime(10, 4, 59, 3));
     w.Timer2_Timer(); // 10:04:59: 10:05:00 is due
-    QCOMPARE(w.Timer2->interval(), 997 - 2);
+    QCOMPARE(ui(w).Timer2->interval(), 997 - 2);
     clock.advanceMs(995); // the early firing, 2 ms before the second
     m_sound.played.clear();
     w.Timer2_Timer();
     // It waited on the clock for the second, and announced that second at once.
     QCOMPARE(clock.waited, (QList<QDateTime>{ QDateTime(QDate(2024, 3, 5), QTime(10, 5, 0)) }));
-    QCOMPARE(w.LastSecond, int16_t(0));
+    QCOMPARE(w.fields().LastSecond, int16_t(0));
     QVERIFY(!m_sound.played.isEmpty());
-    QCOMPARE(w.lblTime->text(), u"10:05:00"_s);
+    QCOMPARE(ui(w).lblTime->text(), u"10:05:00"_s);
     // A firing that comes early for no announcement (the timer was started anew) does not wait:
     // it is a second too soon and does nothing.
-    w.Timer2->start(1000);
+    ui(w).Timer2->start(1000);
     clock.setTime(QTime(10, 5, 1, 500));
     w.Timer2_Timer();
     clock.setTime(QTime(10, 5, 1, 998));
     const qsizetype waits = clock.waited.size();
     w.Timer2_Timer(); // nothing due at 10:05:02
     QCOMPARE(clock.waited.size(), waits);
-    QCOMPARE(w.LastSecond, int16_t(1));
-    QCOMPARE(w.Timer2->interval(), 2);
+    QCOMPARE(w.fields().LastSecond, int16_t(1));
+    QCOMPARE(ui(w).Timer2->interval(), 2);
 }
 
 void tst_frmTAVI::streamReadiedTheSecondBeforeADueAnnouncement()

@@ -1,7 +1,7 @@
 // It starts anywhere: the folder the clock works in (--folder, the working folder with its
 // tavi01.ini, or the home folder made ready on the first start), and what tavi and tavi --say
 // do with a folder they cannot use, with no display, and with nothing to speak.
-#include "app/HomeFolder.h"
+#include "settings/HomeFolder.h"
 
 #include <QDir>
 #include <QFile>

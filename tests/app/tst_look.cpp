@@ -6,10 +6,11 @@
 #include "FakeSoundOutput.h"
 #include "ScratchDir.h"
 #include "SkipOrFail.h"
-#include "app/ClickableLabel.h"
-#include "app/Fonts.h"
-#include "app/frmTAVI.h"
-#include "voices/frmLanSet.h"
+#include "WindowUi.h"
+#include "window/ClickableLabel.h"
+#include "window/Fonts.h"
+#include "window/frmLanSet.h"
+#include "window/frmTAVI.h"
 
 #include <QAbstractButton>
 #include <QCheckBox>
@@ -184,12 +185,12 @@ void tst_Look::everyCaptionFits()
     frmTAVI w(m_clock, m_sound, m_boxes);
     // Every slot available, so that the lists hold all folder names; the sweep's caption.
     for (int i = 0; i < voices::SlotCount; ++i)
-        w.EnableVoiceSlot(int16_t(i), w.mnuSlot[size_t(i)]->text());
+        w.EnableVoiceSlot(int16_t(i), ui(w).mnuSlot[size_t(i)]->text());
     w.show();
-    w.fraAlarmSet->show();
-    QWidget *window = dialog ? static_cast<QWidget *>(w.LanSet) : &w;
+    ui(w).fraAlarmSet->show();
+    QWidget *window = dialog ? static_cast<QWidget *>(ui(w).LanSet) : &w;
     if (dialog)
-        w.LanSet->show();
+        ui(w).LanSet->show();
     QVERIFY(QTest::qWaitForWindowExposed(window));
 
     QStringList clipped;
@@ -225,19 +226,20 @@ void tst_Look::everyCaptionFits()
     if (!dialog) {
         for (QAction *entry : w.intervalEntries()) {
             entry->trigger();
-            const int needed
-                = w.lblTimeInterval->fontMetrics().horizontalAdvance(w.lblTimeInterval->text());
-            if (needed > room(w.lblTimeInterval))
+            const int needed = ui(w).lblTimeInterval->fontMetrics().horizontalAdvance(
+                ui(w).lblTimeInterval->text());
+            if (needed > room(ui(w).lblTimeInterval))
                 clipped << u"lblTimeInterval \"%1\" needs %2 px, has %3"_s
-                               .arg(w.lblTimeInterval->text())
+                               .arg(ui(w).lblTimeInterval->text())
                                .arg(needed)
-                               .arg(room(w.lblTimeInterval));
+                               .arg(room(ui(w).lblTimeInterval));
         }
-        w.lblAMPM->setText(u"TEST"_s);
-        w.lblAMPM->adjustSize();
-        const int needed = w.lblAMPM->fontMetrics().horizontalAdvance(u"TEST"_s);
-        if (needed > room(w.lblAMPM))
-            clipped << u"lblAMPM \"TEST\" needs %1 px, has %2"_s.arg(needed).arg(room(w.lblAMPM));
+        ui(w).lblAMPM->setText(u"TEST"_s);
+        ui(w).lblAMPM->adjustSize();
+        const int needed = ui(w).lblAMPM->fontMetrics().horizontalAdvance(u"TEST"_s);
+        if (needed > room(ui(w).lblAMPM))
+            clipped << u"lblAMPM \"TEST\" needs %1 px, has %2"_s.arg(needed).arg(
+                room(ui(w).lblAMPM));
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u"\n"_s)));
 }
@@ -246,8 +248,8 @@ void tst_Look::fixedWindowsHaveNoMaximiseButton()
 {
     frmTAVI w(m_clock, m_sound, m_boxes);
     w.show();
-    w.LanSet->show();
-    for (QWidget *window : { static_cast<QWidget *>(&w), static_cast<QWidget *>(w.LanSet) }) {
+    ui(w).LanSet->show();
+    for (QWidget *window : { static_cast<QWidget *>(&w), static_cast<QWidget *>(ui(w).LanSet) }) {
         QVERIFY(QTest::qWaitForWindowExposed(window));
         QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
         QVERIFY(window->windowFlags() & Qt::CustomizeWindowHint

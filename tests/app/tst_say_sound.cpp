@@ -5,7 +5,7 @@
 #include "SayTest.h"
 #include "SoundTest.h"
 #include "ToneVoice.h"
-#include "app/SayChannel.h"
+#include "desktop/SayChannel.h"
 #include "speech/grammars/Grammar.h"
 
 #include <QDate>

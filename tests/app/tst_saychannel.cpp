@@ -3,7 +3,7 @@
 // never say anything, kills during start-up, and a settings file that keeps turning into a
 // pipe while clocks start. Most of it runs the real clock program in a scratch folder.
 #include "OddFiles.h"
-#include "app/SayChannel.h"
+#include "desktop/SayChannel.h"
 
 #include <QDir>
 #include <QElapsedTimer>

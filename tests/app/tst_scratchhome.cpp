@@ -2,7 +2,7 @@
 // writes to by itself (home, configuration such as QtProject.conf, data, cache, the runtime
 // folder that holds the --say socket) lies in the test's scratch home in the build tree.
 #include "SkipOrFail.h"
-#include "app/SayChannel.h"
+#include "desktop/SayChannel.h"
 
 #include <QDir>
 #include <QFileDialog>

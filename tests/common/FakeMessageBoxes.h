@@ -2,7 +2,7 @@
 // queued answers (Yes when none is queued).
 #pragma once
 
-#include "app/MessageBoxes.h"
+#include "clock/MessageBoxes.h"
 
 #include <QList>
 #include <QStringList>

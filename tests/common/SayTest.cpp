@@ -1,8 +1,8 @@
 #include "SayTest.h"
 
 #include "MonitorRecorder.h"
-#include "app/ClockTime.h"
-#include "app/SayChannel.h"
+#include "clock/ClockTime.h"
+#include "desktop/SayChannel.h"
 #include "speech/grammars/Grammar.h"
 
 #include <QDebug>

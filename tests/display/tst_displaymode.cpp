@@ -4,10 +4,11 @@
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
 #include "ScratchDir.h"
-#include "app/ClickableLabel.h"
-#include "app/Twips.h"
-#include "app/frmTAVI.h"
-#include "display/AnalogFace.h"
+#include "WindowUi.h"
+#include "window/AnalogFace.h"
+#include "window/ClickableLabel.h"
+#include "window/Twips.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QDir>
@@ -54,16 +55,16 @@ enum class Mode { Digital, Analog };
 static Mode modeOf(const frmTAVI &w)
 {
     // Exactly one of the two is shown; anything else fails both comparisons below.
-    if (!w.lblTime->isHidden() && w.Picture1->isHidden())
+    if (!ui(w).lblTime->isHidden() && ui(w).Picture1->isHidden())
         return Mode::Digital;
-    if (w.lblTime->isHidden() && !w.Picture1->isHidden())
+    if (ui(w).lblTime->isHidden() && !ui(w).Picture1->isHidden())
         return Mode::Analog;
     return Mode(-1);
 }
 
 static QPointF handEnd(const frmTAVI &w, int hand)
 {
-    const display::Line &l = w.Picture1->Line1[size_t(hand)];
+    const display::Line &l = ui(w).Picture1->Line1[size_t(hand)];
     return QPointF(l.X2, l.Y2);
 }
 
@@ -107,23 +108,23 @@ void tst_DisplayMode::startUpMode()
     }
     frmTAVI w(m_clock, m_sound, m_boxes);
     QCOMPARE(modeOf(w), expectAnalog ? Mode::Analog : Mode::Digital);
-    QCOMPARE(w.mnuAnalog->isChecked(), analogChecked);
-    QCOMPARE(w.mnuDigital->isChecked(), digitalChecked);
+    QCOMPARE(ui(w).mnuAnalog->isChecked(), analogChecked);
+    QCOMPARE(ui(w).mnuDigital->isChecked(), digitalChecked);
 }
 
 void tst_DisplayMode::faceLaidOutAtStartUp()
 {
     frmTAVI w(m_clock, m_sound, m_boxes);
-    QCOMPARE(w.Picture1->geometry(), app::twipsRect(720, 0, 1300, 1300));
-    QCOMPARE(w.CenterX, int16_t(650));
-    QCOMPARE(w.CenterY, int16_t(650));
-    QCOMPARE(w.Picture1->Shape1.rect(), QRectF(52, 52, 1196, 1196));
-    QCOMPARE(w.Picture1->Shape2[4].rect(), QRectF(570, 570, 160, 160));
+    QCOMPARE(ui(w).Picture1->geometry(), app::twipsRect(720, 0, 1300, 1300));
+    QCOMPARE(w.fields().CenterX, int16_t(650));
+    QCOMPARE(w.fields().CenterY, int16_t(650));
+    QCOMPARE(ui(w).Picture1->Shape1.rect(), QRectF(52, 52, 1196, 1196));
+    QCOMPARE(ui(w).Picture1->Shape2[4].rect(), QRectF(570, 570, 160, 160));
     // The hands keep their design ends until the first drawing.
     QCOMPARE(handEnd(w, 0), QPointF(480, 120));
     QCOMPARE(handEnd(w, 1), QPointF(600, 240));
     QCOMPARE(handEnd(w, 2), QPointF(480, 240));
-    QCOMPARE(w.HourAngle, 0.0f);
+    QCOMPARE(w.fields().HourAngle, 0.0f);
 }
 
 void tst_DisplayMode::switchModes_data()
@@ -148,22 +149,22 @@ void tst_DisplayMode::switchModes()
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     if (startAnalog)
-        w.mnuAnalog->trigger();
+        ui(w).mnuAnalog->trigger();
 
     if (action == u"mnuAnalog")
-        w.mnuAnalog->trigger();
+        ui(w).mnuAnalog->trigger();
     else if (action == u"mnuDigital")
-        w.mnuDigital->trigger();
+        ui(w).mnuDigital->trigger();
     else if (action == u"lblTime")
-        QTest::mouseClick(w.lblTime, Qt::LeftButton);
+        QTest::mouseClick(ui(w).lblTime, Qt::LeftButton);
     else if (action == u"Picture1")
-        QTest::mouseClick(w.Picture1, Qt::LeftButton);
+        QTest::mouseClick(ui(w).Picture1, Qt::LeftButton);
     else
-        QTest::mouseClick(w.Picture1, Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseClick(ui(w).Picture1, Qt::LeftButton, {}, QPoint(3, 3));
 
     QCOMPARE(modeOf(w), expectAnalog ? Mode::Analog : Mode::Digital);
-    QCOMPARE(w.mnuAnalog->isChecked(), expectAnalog);
-    QCOMPARE(w.mnuDigital->isChecked(), !expectAnalog);
+    QCOMPARE(ui(w).mnuAnalog->isChecked(), expectAnalog);
+    QCOMPARE(ui(w).mnuDigital->isChecked(), !expectAnalog);
 }
 
 void tst_DisplayMode::analogTwiceThenClickTheFace()
@@ -171,31 +172,31 @@ void tst_DisplayMode::analogTwiceThenClickTheFace()
     frmTAVI w(m_clock, m_sound, m_boxes);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.mnuAnalog->trigger();
-    w.mnuAnalog->trigger();
+    ui(w).mnuAnalog->trigger();
+    ui(w).mnuAnalog->trigger();
     QCOMPARE(modeOf(w), Mode::Analog);
-    QVERIFY(w.mnuAnalog->isChecked());
-    QVERIFY(!w.mnuDigital->isChecked());
+    QVERIFY(ui(w).mnuAnalog->isChecked());
+    QVERIFY(!ui(w).mnuDigital->isChecked());
 
     // On the hour hand's design end, a click on a hand is a click on the face.
-    const QPoint onHand = w.Picture1->toPixels(480, 120).toPoint();
-    QTest::mouseClick(w.Picture1, Qt::LeftButton, {}, onHand);
+    const QPoint onHand = ui(w).Picture1->toPixels(480, 120).toPoint();
+    QTest::mouseClick(ui(w).Picture1, Qt::LeftButton, {}, onHand);
     QCOMPARE(modeOf(w), Mode::Digital);
-    QVERIFY(w.mnuDigital->isChecked());
-    QVERIFY(!w.mnuAnalog->isChecked());
+    QVERIFY(ui(w).mnuDigital->isChecked());
+    QVERIFY(!ui(w).mnuAnalog->isChecked());
 }
 
 void tst_DisplayMode::tickInAnalogModeMovesTheHands()
 {
     frmTAVI w(m_clock, m_sound, m_boxes);
-    w.mnuAnalog->trigger();
+    ui(w).mnuAnalog->trigger();
     w.Timer2_Timer();
-    QCOMPARE(w.lblAMPM->text(), u"AM"_s);
-    QCOMPARE(w.lblTime->text(), u"00:00:00"_s); // the hidden label is left alone
+    QCOMPARE(ui(w).lblAMPM->text(), u"AM"_s);
+    QCOMPARE(ui(w).lblTime->text(), u"00:00:00"_s); // the hidden label is left alone
     QCOMPARE(handEnd(w, 0), QPointF(303, 557));
     QCOMPARE(handEnd(w, 1), QPointF(650, 1188));
     QCOMPARE(handEnd(w, 2), QPointF(112, 650));
-    QCOMPARE(w.SecondAngle, 4.712388038635254f);
+    QCOMPARE(w.fields().SecondAngle, 4.712388038635254f);
 
     // The next second moves the second hand only; the start points never move.
     m_clock.advance(1);
@@ -203,7 +204,7 @@ void tst_DisplayMode::tickInAnalogModeMovesTheHands()
     QCOMPARE(handEnd(w, 0), QPointF(303, 557));
     QCOMPARE(handEnd(w, 1), QPointF(650, 1188));
     QVERIFY(handEnd(w, 2) != QPointF(112, 650));
-    for (const display::Line &l : w.Picture1->Line1)
+    for (const display::Line &l : ui(w).Picture1->Line1)
         QCOMPARE(QPointF(l.X1, l.Y1), QPointF(650, 650));
 
     // Afternoon: the hour hand is taken from the 12-hour hour.
@@ -218,12 +219,12 @@ void tst_DisplayMode::tickInDigitalModeLeavesTheHands()
 {
     frmTAVI w(m_clock, m_sound, m_boxes);
     w.Timer2_Timer();
-    QCOMPARE(w.lblTime->text(), u"09:30:45"_s);
+    QCOMPARE(ui(w).lblTime->text(), u"09:30:45"_s);
     QCOMPARE(handEnd(w, 0), QPointF(480, 120));
-    QCOMPARE(w.SecondAngle, 0.0f);
+    QCOMPARE(w.fields().SecondAngle, 0.0f);
 
     // After a switch the face shows its last drawing until the next new second.
-    w.mnuAnalog->trigger();
+    ui(w).mnuAnalog->trigger();
     QCOMPARE(handEnd(w, 2), QPointF(480, 240));
     m_clock.advance(1);
     w.Timer2_Timer();
@@ -233,14 +234,14 @@ void tst_DisplayMode::tickInDigitalModeLeavesTheHands()
 void tst_DisplayMode::badTimeStringLeavesTheHands()
 {
     frmTAVI w(m_clock, m_sound, m_boxes);
-    w.mnuAnalog->trigger();
-    w.Hour12 = 3;
+    ui(w).mnuAnalog->trigger();
+    w.FormatClockTime(u"3:00:00"_s); // the hour the hands are drawn for
     w.DrawAnalogClock(u"AM 03:00:00"_s);
     w.DrawAnalogClock(QString()); // what FormatClockTime gives for a text that is no time
     w.DrawAnalogClock(u"AM 03:99:00"_s);
     QCOMPARE(handEnd(w, 0), QPointF(1009, 650));
     QCOMPARE(handEnd(w, 2), QPointF(650, 112));
-    QCOMPARE(w.HourAngle, 1.570796012878418f);
+    QCOMPARE(w.fields().HourAngle, 1.570796012878418f);
 }
 
 void tst_DisplayMode::paintsInStackingOrder_data()
@@ -273,12 +274,13 @@ void tst_DisplayMode::paintsInStackingOrder()
     frmTAVI w(m_clock, m_sound, m_boxes);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    w.mnuAnalog->trigger();
-    w.Hour12 = int16_t(timeString.mid(3, 2).toInt() % 12);
+    ui(w).mnuAnalog->trigger();
+    // The hour the hands are drawn for, as the tick sets it.
+    w.FormatClockTime(QString::number(timeString.mid(3, 2).toInt() % 12) + timeString.mid(5));
     w.DrawAnalogClock(timeString);
 
-    const QImage image = w.Picture1->grab().toImage();
-    const QPointF p = w.Picture1->toPixels(place.x(), place.y());
+    const QImage image = ui(w).Picture1->grab().toImage();
+    const QPointF p = ui(w).Picture1->toPixels(place.x(), place.y());
     QCOMPARE(image.pixelColor(int(p.x()), int(p.y())), expected);
 }
 
@@ -337,10 +339,10 @@ void tst_DisplayMode::tickRepaintsTheTimeAloneOnce()
     QFETCH(bool, focused);
     frmTAVI w(m_clock, m_sound, m_boxes);
     if (analog)
-        w.mnuAnalog->trigger();
+        ui(w).mnuAnalog->trigger();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    QWidget *display = analog ? static_cast<QWidget *>(w.Picture1) : w.lblTime;
+    QWidget *display = analog ? static_cast<QWidget *>(ui(w).Picture1) : ui(w).lblTime;
     if (focused) {
         display->setFocus(Qt::TabFocusReason);
         QVERIFY(display->hasFocus());
@@ -357,7 +359,7 @@ void tst_DisplayMode::tickRepaintsTheTimeAloneOnce()
         QCOMPARE(log.paints.size(), 1);
         QCOMPARE(log.paints[0].widget, display);
         // The label's text lies inside its frame, which needs no new paint.
-        const QRect allowed = analog ? display->rect() : w.lblTime->contentsRect();
+        const QRect allowed = analog ? display->rect() : ui(w).lblTime->contentsRect();
         QVERIFY2(allowed.contains(log.paints[0].area),
             qPrintable(u"painted %1,%2 %3x%4"_s.arg(log.paints[0].area.x())
                            .arg(log.paints[0].area.y())
@@ -371,12 +373,12 @@ void tst_DisplayMode::faceOnScreenIsTheWholeFaceAfterTicks()
     // A tick repaints only where the hands moved; what the window then shows must be the face
     // as a whole paint of it draws it, at every hand position.
     frmTAVI w(m_clock, m_sound, m_boxes);
-    w.mnuAnalog->trigger();
+    ui(w).mnuAnalog->trigger();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     w.Timer2_Timer();
     paintWhatIsDue();
-    const QRect face(w.Picture1->mapTo(&w, QPoint(0, 0)), w.Picture1->size());
+    const QRect face(ui(w).Picture1->mapTo(&w, QPoint(0, 0)), ui(w).Picture1->size());
     // Every second of a minute, then across a minute, an hour and noon.
     QList<QTime> times;
     for (int s = 0; s < 60; ++s)
@@ -392,7 +394,7 @@ void tst_DisplayMode::faceOnScreenIsTheWholeFaceAfterTicks()
                   ->grabWindow(w.winId(), face.x(), face.y(), face.width(), face.height())
                   .toImage()
                   .convertToFormat(QImage::Format_RGB32);
-        const QImage whole = w.Picture1->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage whole = ui(w).Picture1->grab().toImage().convertToFormat(QImage::Format_RGB32);
         QVERIFY2(shown == whole, qPrintable(t.toString()));
     }
 }

@@ -7,11 +7,13 @@
 #include "FakeSoundOutput.h"
 #include "OptionsSupport.h"
 #include "ScratchDir.h"
-#include "app/ClickableLabel.h"
-#include "app/TrayIcon.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
 #include "options/ClockOptions.h"
 #include "options/OptionsFile.h"
+#include "window/ClickableLabel.h"
+#include "window/OptionsMenu.h"
+#include "window/TrayIcon.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QDir>
@@ -45,7 +47,7 @@ struct Rig
         if (withOptions) {
             o.load();
             w.setAnnouncementGate(&o);
-            o.addMenuEntries(w.mnuSetting);
+            menu.addMenuEntries(ui(w).mnuSetting);
         }
     }
     // The tick at the given time of the rig's day, after the second before it.
@@ -68,6 +70,7 @@ struct Rig
     FakeMessageBoxes boxes;
     frmTAVI w;
     options::ClockOptions o;
+    app::OptionsMenu menu{ o, sound };
     QStringList reports;
 };
 
@@ -122,12 +125,12 @@ void tst_ClockOptions::defaultsChangeNothing()
     auto run = [](bool withOptions) {
         Rig r(withOptions);
         r.tickAt(QTime(10, 0));
-        r.w.cmdNowTime->click();
+        ui(r.w).cmdNowTime->click();
         r.alarmRepeat();
         QStringList played = r.sound.played;
         for (const double v : r.sound.playedAt)
             played.append(QString::number(v));
-        r.w.mnuSaveSet->trigger();
+        ui(r.w).mnuSaveSet->trigger();
         return std::make_pair(played, readFile(u"tavi01.ini"_s));
     };
     const auto without = run(false);
@@ -145,12 +148,12 @@ void tst_ClockOptions::quietNowSkipsIntervalAnnouncementsOnly()
 {
     Rig r;
     app::TrayIcon tray(r.w);
-    r.o.addTrayEntries(tray.menu());
+    r.menu.addTrayEntries(tray.menu());
     r.clock.set(QDateTime(Day, QTime(9, 59, 0)));
-    r.o.quietHourEntry()->trigger();
+    r.menu.quietHourEntry()->trigger();
     r.tickAt(QTime(10, 0));
     QCOMPARE(r.sound.played, QStringList()); // the interval announcement is skipped
-    r.w.cmdNowTime->click(); // the Time button speaks
+    ui(r.w).cmdNowTime->click(); // the Time button speaks
     QCOMPARE(r.sound.played, TenOClock);
     tray.timeAction()->trigger(); // so does the tray's Time
     QCOMPARE(r.sound.played.size(), 2);
@@ -181,7 +184,7 @@ void tst_ClockOptions::quietNowEndsOnTime()
     QFETCH(QDateTime, firstSpoken);
     Rig r;
     r.clock.set(QDateTime(Day, askedAt));
-    (entry == u"hour" ? r.o.quietHourEntry() : r.o.quietTomorrowEntry())->trigger();
+    (entry == u"hour" ? r.menu.quietHourEntry() : r.menu.quietTomorrowEntry())->trigger();
     r.tickAt(lastQuiet.time(), lastQuiet.date());
     QCOMPARE(r.sound.played, QStringList());
     r.tickAt(firstSpoken.time(), firstSpoken.date());
@@ -192,7 +195,7 @@ void tst_ClockOptions::quietNowSurvivesARestart()
 {
     {
         Rig r(true, QTime(9, 0));
-        r.o.quietTomorrowEntry()->trigger();
+        r.menu.quietTomorrowEntry()->trigger();
         QVERIFY(readFile(u"tavi-options.ini"_s).contains("QuietUntil=2024-03-06T00:00:00"));
     }
     Rig r(true, QTime(12, 0)); // the clock starts again the same day
@@ -200,7 +203,7 @@ void tst_ClockOptions::quietNowSurvivesARestart()
     QVERIFY(r.reports.contains(u"interval announcements are quiet until tomorrow 00:00"_s));
     r.tickAt(QTime(13, 0));
     QCOMPARE(r.sound.played, QStringList());
-    r.o.speakAgainEntry()->trigger();
+    r.menu.speakAgainEntry()->trigger();
     QVERIFY(readFile(u"tavi-options.ini"_s).contains("QuietUntil=\n"));
     r.tickAt(QTime(14, 0));
     QVERIFY(!r.sound.played.isEmpty());
@@ -217,7 +220,7 @@ void tst_ClockOptions::quietDaysSkipIntervalAnnouncementsOnly()
     r.alarmRepeat(); // the alarm still rings
     QCOMPARE(r.sound.played, TenOClock);
     r.sound.clear();
-    r.w.cmdNowTime->click();
+    ui(r.w).cmdNowTime->click();
     QCOMPARE(r.sound.played, TenOClock);
     r.sound.clear();
     r.tickAt(QTime(10, 0), Day.addDays(1)); // the next day is no quiet day
@@ -236,7 +239,7 @@ void tst_ClockOptions::volumeOfEachKind()
     QCOMPARE(r.sound.volume, 0.4);
     r.tickAt(QTime(10, 0));
     r.alarmRepeat();
-    r.w.cmdNowTime->click();
+    ui(r.w).cmdNowTime->click();
     QCOMPARE(r.sound.playedAt, (QList<double>{ 0.4, 0.8, 0.4 }));
     // Out of range from a caller: held within 0 to 100 %.
     o.announcementVolume = 250;
@@ -264,6 +267,7 @@ void tst_ClockOptions::outputChosenByName()
     FakeMessageBoxes boxes;
     sound.available = { { u"a"_s, u"Speakers"_s } };
     options::ClockOptions o(clock, sound, boxes);
+    app::OptionsMenu menu(o, sound);
     QStringList reports;
     o.setReport([&reports](const QString &line) { reports.append(line); });
     o.load();
@@ -295,7 +299,7 @@ void tst_ClockOptions::chimeBeforeIntervalAnnouncementsOnly()
     r.tickAt(QTime(10, 0));
     QCOMPARE(r.sound.played, QStringList{ u"tavi-chime.wav"_s } + TenOClock);
     r.sound.clear();
-    r.w.cmdNowTime->click();
+    ui(r.w).cmdNowTime->click();
     r.alarmRepeat();
     QCOMPARE(r.sound.played, TenOClock + TenOClock); // no chime before Time or the alarm
     QVERIFY(r.reports.isEmpty());
@@ -396,7 +400,7 @@ void tst_ClockOptions::readOnlyOptionsFile()
         Rig r;
         QCOMPARE(r.sound.volume, 0.5); // read as usual
         QVERIFY(r.boxes.shown.isEmpty());
-        r.o.quietHourEntry()->trigger();
+        r.menu.quietHourEntry()->trigger();
         // The user is told the quiet time cannot be kept; it holds all the same.
         QCOMPARE(r.boxes.shown.size(), 1);
         QVERIFY(r.boxes.shown[0].text.contains(u"tavi-options.ini"));
@@ -414,12 +418,13 @@ void tst_ClockOptions::menuEntriesComeAfterTheExistingOnes()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    const QList<QAction *> before = w.mnuSetting->actions();
+    const QList<QAction *> before = ui(w).mnuSetting->actions();
     options::ClockOptions o(clock, sound, boxes);
+    app::OptionsMenu menu(o, sound);
     o.setReport([](const QString &) {});
     o.load();
-    o.addMenuEntries(w.mnuSetting);
-    const QList<QAction *> after = w.mnuSetting->actions();
+    menu.addMenuEntries(ui(w).mnuSetting);
+    const QList<QAction *> after = ui(w).mnuSetting->actions();
     QCOMPARE(after.mid(0, before.size()), before);
     QCOMPARE(after.size(), before.size() + 5);
     QVERIFY(after[before.size()]->isSeparator());
@@ -429,16 +434,16 @@ void tst_ClockOptions::menuEntriesComeAfterTheExistingOnes()
     QCOMPARE(texts,
         (QStringList{ u"&Options…"_s, u"&Quiet for 1 hour"_s, u"Quiet until to&morrow"_s,
             u"Speak a&gain"_s }));
-    QVERIFY(!o.speakAgainEntry()->isEnabled());
+    QVERIFY(!menu.speakAgainEntry()->isEnabled());
     clock.set(QDateTime(Day, QTime(10, 15)));
-    o.quietHourEntry()->trigger();
-    QVERIFY(o.speakAgainEntry()->isEnabled());
-    QCOMPARE(o.speakAgainEntry()->text(), u"Speak a&gain (quiet until 11:15)");
+    menu.quietHourEntry()->trigger();
+    QVERIFY(menu.speakAgainEntry()->isEnabled());
+    QCOMPARE(menu.speakAgainEntry()->text(), u"Speak a&gain (quiet until 11:15)");
     // Over by itself: the entry says so when the menu opens next.
     clock.advance(3600);
-    emit w.mnuSetting->aboutToShow();
-    QVERIFY(!o.speakAgainEntry()->isEnabled());
-    QCOMPARE(o.speakAgainEntry()->text(), u"Speak a&gain");
+    emit ui(w).mnuSetting->aboutToShow();
+    QVERIFY(!menu.speakAgainEntry()->isEnabled());
+    QCOMPARE(menu.speakAgainEntry()->text(), u"Speak a&gain");
 }
 
 void tst_ClockOptions::trayEntriesAndToolTip()
@@ -449,7 +454,7 @@ void tst_ClockOptions::trayEntriesAndToolTip()
     QObject::connect(&r.o, &options::ClockOptions::changed, &tray, &app::TrayIcon::refresh);
     // The tray's own entries keep their places; the Quiet entries follow them.
     const QList<QAction *> before = tray.menu()->actions();
-    r.o.addTrayEntries(tray.menu());
+    r.menu.addTrayEntries(tray.menu());
     const QList<QAction *> after = tray.menu()->actions();
     QCOMPARE(after.mid(0, before.size()), before);
     QStringList texts;
@@ -459,9 +464,9 @@ void tst_ClockOptions::trayEntriesAndToolTip()
         (QStringList{
             u"-"_s, u"&Quiet for 1 hour"_s, u"Quiet until to&morrow"_s, u"Speak a&gain"_s }));
     QVERIFY(!tray.toolTip().contains(u"quiet"));
-    r.o.quietHourEntry()->trigger();
+    r.menu.quietHourEntry()->trigger();
     QCOMPARE(tray.toolTip(), u"TAVI 10:15 AM, alarm OFF, quiet until 11:15");
-    r.o.speakAgainEntry()->trigger();
+    r.menu.speakAgainEntry()->trigger();
     QCOMPARE(tray.toolTip(), u"TAVI 10:15 AM, alarm OFF");
     options::Options o = r.o.options();
     o.announcementVolume = 0;

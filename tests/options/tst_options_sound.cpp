@@ -10,10 +10,11 @@
 #include "ScratchDir.h"
 #include "SoundTest.h"
 #include "ToneVoice.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
 #include "options/ClockOptions.h"
 #include "speech/PulseOutput.h"
 #include "speech/grammars/Grammar.h"
+#include "window/frmTAVI.h"
 
 #include <QDir>
 #include <QProcess>
@@ -277,7 +278,7 @@ void tst_OptionsSound::chimeBeforeIntervalNotBeforeTime()
 
     MonitorRecorder again;
     QVERIFY2(again.start(), qPrintable(again.error()));
-    w.cmdNowTime->click();
+    ui(w).cmdNowTime->click();
     m_sound->finish();
     QCOMPARE(clipsHeard(again, voice), QStringList{ u"10h.wav"_s });
     QCOMPARE(reports.size(), reported ? 1 : 0);
@@ -366,7 +367,7 @@ void tst_OptionsSound::outputByNameLostAndBack()
         if (!rec.start())
             return QStringList{ u"recording failed: "_s + rec.error() };
         probeMidClip(250, [during] { *during = clockStream(); });
-        w.cmdNowTime->click();
+        ui(w).cmdNowTime->click();
         m_sound->finish();
         return clipsHeard(rec, voice);
     };

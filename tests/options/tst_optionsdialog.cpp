@@ -6,9 +6,11 @@
 #include "FakeSoundOutput.h"
 #include "OptionsSupport.h"
 #include "ScratchDir.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
 #include "options/ClockOptions.h"
-#include "options/OptionsDialog.h"
+#include "window/OptionsDialog.h"
+#include "window/OptionsMenu.h"
+#include "window/frmTAVI.h"
 
 #include <QAccessible>
 #include <QAction>
@@ -208,18 +210,19 @@ void tst_OptionsDialog::okThroughTheMenuAppliesAndSaves()
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
     options::ClockOptions o(clock, sound, boxes);
+    app::OptionsMenu menu(o, sound);
     o.setReport([](const QString &) {});
     o.setProgram(u"/usr/bin/tavi"_s);
     o.load();
-    o.addMenuEntries(w.mnuSetting);
+    menu.addMenuEntries(ui(w).mnuSetting);
     w.show();
-    o.optionsEntry()->trigger();
-    OptionsDialog *d = o.dialog();
+    menu.optionsEntry()->trigger();
+    OptionsDialog *d = menu.dialog();
     QVERIFY(d);
     QTRY_VERIFY(d->isVisible());
     QCOMPARE(d->parentWidget(), &w);
-    o.optionsEntry()->trigger(); // one dialog at a time
-    QCOMPARE(o.dialog(), d);
+    menu.optionsEntry()->trigger(); // one dialog at a time
+    QCOMPARE(menu.dialog(), d);
     d->spnAnnouncementVolume->setValue(60);
     d->spnAlarmVolume->setValue(90);
     d->cmbOutput->setCurrentIndex(2);
@@ -228,7 +231,7 @@ void tst_OptionsDialog::okThroughTheMenuAppliesAndSaves()
     d->chkAutostart->setChecked(true);
     d->chkStartInTray->setChecked(true);
     QTest::keyClick(d->spnAnnouncementVolume, Qt::Key_Return);
-    QTRY_VERIFY(!o.dialog());
+    QTRY_VERIFY(!menu.dialog());
     QCOMPARE(sound.volume, 0.6);
     QCOMPARE(sound.chosenOutputs.last(), u"b");
     const options::Options now = o.options();
@@ -245,12 +248,12 @@ void tst_OptionsDialog::okThroughTheMenuAppliesAndSaves()
     QVERIFY(boxes.shown.isEmpty());
 
     // Unticked again: the entry goes.
-    o.optionsEntry()->trigger();
-    QTRY_VERIFY(o.dialog() && o.dialog()->isVisible());
-    QVERIFY(o.dialog()->chkAutostart->isChecked());
-    o.dialog()->chkAutostart->setChecked(false);
-    o.dialog()->cmdOK->click();
-    QTRY_VERIFY(!o.dialog());
+    menu.optionsEntry()->trigger();
+    QTRY_VERIFY(menu.dialog() && menu.dialog()->isVisible());
+    QVERIFY(menu.dialog()->chkAutostart->isChecked());
+    menu.dialog()->chkAutostart->setChecked(false);
+    menu.dialog()->cmdOK->click();
+    QTRY_VERIFY(!menu.dialog());
     QVERIFY(!o.autostart().isEnabled());
 }
 
@@ -261,17 +264,18 @@ void tst_OptionsDialog::cancelThroughTheMenuChangesNothing()
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
     options::ClockOptions o(clock, sound, boxes);
+    app::OptionsMenu menu(o, sound);
     o.setReport([](const QString &) {});
     o.load();
-    o.addMenuEntries(w.mnuSetting);
+    menu.addMenuEntries(ui(w).mnuSetting);
     w.show();
     const QList<double> volumes = sound.volumes;
-    o.optionsEntry()->trigger();
-    QTRY_VERIFY(o.dialog() && o.dialog()->isVisible());
-    o.dialog()->spnAnnouncementVolume->setValue(5);
-    o.dialog()->chkAutostart->setChecked(true);
-    QTest::keyClick(o.dialog()->spnAnnouncementVolume, Qt::Key_Escape);
-    QTRY_VERIFY(!o.dialog());
+    menu.optionsEntry()->trigger();
+    QTRY_VERIFY(menu.dialog() && menu.dialog()->isVisible());
+    menu.dialog()->spnAnnouncementVolume->setValue(5);
+    menu.dialog()->chkAutostart->setChecked(true);
+    QTest::keyClick(menu.dialog()->spnAnnouncementVolume, Qt::Key_Escape);
+    QTRY_VERIFY(!menu.dialog());
     QCOMPARE(sound.volumes, volumes);
     QVERIFY(!QFile::exists(u"tavi-options.ini"_s));
     QVERIFY(!o.autostart().isEnabled());

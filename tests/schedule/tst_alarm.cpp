@@ -4,8 +4,9 @@
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
 #include "ScratchDir.h"
-#include "app/ClickableLabel.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
+#include "window/ClickableLabel.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -46,8 +47,8 @@ struct Ringing
     }
     void setAlarm(const QString &text)
     {
-        w.txtAlarmTime->setText(text);
-        w.mnuAlarmOn->trigger();
+        ui(w).txtAlarmTime->setText(text);
+        ui(w).mnuAlarmOn->trigger();
     }
     void step()
     {
@@ -55,12 +56,12 @@ struct Ringing
         if (clock.now() < next)
             clock.set(next);
         m_last = clock.now();
-        const bool repeating = w.tmrAlarmInt->isActive();
-        if (w.Timer2->isActive())
+        const bool repeating = ui(w).tmrAlarmInt->isActive();
+        if (ui(w).Timer2->isActive())
             w.Timer2_Timer();
-        if (w.tmrAlarmInt->isActive() && w.AlarmCount == 0)
+        if (ui(w).tmrAlarmInt->isActive() && w.alarm().count() == 0)
             lastStart = m_last.time().toString(u"HH:mm:ss"_s);
-        if (repeating && w.tmrAlarmInt->isActive())
+        if (repeating && ui(w).tmrAlarmInt->isActive())
             w.tmrAlarmInt_Timer();
     }
     // Steps up to and including the step at t.
@@ -69,7 +70,10 @@ struct Ringing
         while (clock.now().time() < t)
             step();
     }
-    bool running() const { return w.tmrAlarmInt->isActive() && !w.cmdAlarmStop->isHidden(); }
+    bool running() const
+    {
+        return ui(w).tmrAlarmInt->isActive() && !ui(w).cmdAlarmStop->isHidden();
+    }
     qsizetype heardSince(const QString &t) const
     {
         return std::count_if(heard.begin(), heard.end(), [&](const QString &h) { return h >= t; });
@@ -150,19 +154,19 @@ void tst_Alarm::frameOpensAndCloses()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    QVERIFY(w.fraAlarmSet->isHidden());
-    QVERIFY(w.Timer2->isActive());
+    QVERIFY(ui(w).fraAlarmSet->isHidden());
+    QVERIFY(ui(w).Timer2->isActive());
     if (fromLabel)
-        QTest::mouseClick(w.lblAlarmTime, Qt::LeftButton);
+        QTest::mouseClick(ui(w).lblAlarmTime, Qt::LeftButton);
     else
-        w.mnuAlarmTime->trigger();
-    QVERIFY(!w.fraAlarmSet->isHidden());
-    QCOMPARE(w.fraAlarmSet->geometry(), w.central->rect());
-    QVERIFY(!w.Timer2->isActive());
-    QCOMPARE(w.txtAlarmTime->text(), u"Text1"); // nothing is reloaded
-    QTest::mouseClick(ok ? w.cmdAlrmOK : w.cmdAlarmCancel, Qt::LeftButton);
-    QVERIFY(w.fraAlarmSet->isHidden());
-    QVERIFY(w.Timer2->isActive());
+        ui(w).mnuAlarmTime->trigger();
+    QVERIFY(!ui(w).fraAlarmSet->isHidden());
+    QCOMPARE(ui(w).fraAlarmSet->geometry(), ui(w).central->rect());
+    QVERIFY(!ui(w).Timer2->isActive());
+    QCOMPARE(ui(w).txtAlarmTime->text(), u"Text1"); // nothing is reloaded
+    QTest::mouseClick(ok ? ui(w).cmdAlrmOK : ui(w).cmdAlarmCancel, Qt::LeftButton);
+    QVERIFY(ui(w).fraAlarmSet->isHidden());
+    QVERIFY(ui(w).Timer2->isActive());
 }
 
 void tst_Alarm::okConfirms_data()
@@ -196,14 +200,14 @@ void tst_Alarm::okConfirms()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    w.mnuAlarmTime->trigger();
-    w.txtAlarmTime->setText(typed);
-    w.chkAlarmOn->setChecked(ticked);
-    w.cmdAlrmOK->click();
-    QCOMPARE(w.AlarmTime, alarmTime);
-    QCOMPARE(w.mnuAlarmOn->isChecked(), ticked);
-    QCOMPARE(w.lblAlarmTime->text(), label);
-    QCOMPARE(w.txtAlarmTime->text(), typed); // kept as typed
+    ui(w).mnuAlarmTime->trigger();
+    ui(w).txtAlarmTime->setText(typed);
+    ui(w).chkAlarmOn->setChecked(ticked);
+    ui(w).cmdAlrmOK->click();
+    QCOMPARE(w.alarm().time(), alarmTime);
+    QCOMPARE(ui(w).mnuAlarmOn->isChecked(), ticked);
+    QCOMPARE(ui(w).lblAlarmTime->text(), label);
+    QCOMPARE(ui(w).txtAlarmTime->text(), typed); // kept as typed
 }
 
 void tst_Alarm::textsThatAreNoTimeNeverGoOff_data()
@@ -226,34 +230,34 @@ void tst_Alarm::textsThatAreNoTimeNeverGoOff()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    w.mnuAlarmTime->trigger();
-    w.txtAlarmTime->setText(text);
-    w.chkAlarmOn->setChecked(true);
-    w.cmdAlrmOK->click();
-    QVERIFY(w.mnuAlarmOn->isChecked());
+    ui(w).mnuAlarmTime->trigger();
+    ui(w).txtAlarmTime->setText(text);
+    ui(w).chkAlarmOn->setChecked(true);
+    ui(w).cmdAlrmOK->click();
+    QVERIFY(ui(w).mnuAlarmOn->isChecked());
     // The ten seconds of every minute of the day in which an alarm could go off.
     for (int minute = 0; minute < 24 * 60; ++minute) {
         for (int second = 0; second < 10; ++second) {
             clock.setTime(QTime(minute / 60, minute % 60, second));
             w.Timer2_Timer();
         }
-        if (w.tmrAlarmInt->isActive())
+        if (ui(w).tmrAlarmInt->isActive())
             QFAIL(qPrintable(u"goes off at "_s + clock.now().time().toString()));
     }
-    QVERIFY(
-        w.cmdAlarmStop->isHidden() || !w.central->rect().intersects(w.cmdAlarmStop->geometry()));
-    QCOMPARE(w.txtAlarmTime->text(), text);
+    QVERIFY(ui(w).cmdAlarmStop->isHidden()
+        || !ui(w).central->rect().intersects(ui(w).cmdAlarmStop->geometry()));
+    QCOMPARE(ui(w).txtAlarmTime->text(), text);
 }
 
 void tst_Alarm::typedOneDigitHourGoesOffAtTheLabelsTime()
 {
     // O.K. keeps "7:30" in the box while the label promises 07:30: the alarm keeps that promise.
     Ringing r(0, QTime(7, 29, 55));
-    r.w.mnuAlarmTime->trigger();
-    r.w.txtAlarmTime->setText(u"7:30"_s);
-    r.w.chkAlarmOn->setChecked(true);
-    r.w.cmdAlrmOK->click();
-    QCOMPARE(r.w.lblAlarmTime->text(), u"alarm 07:30");
+    ui(r.w).mnuAlarmTime->trigger();
+    ui(r.w).txtAlarmTime->setText(u"7:30"_s);
+    ui(r.w).chkAlarmOn->setChecked(true);
+    ui(r.w).cmdAlrmOK->click();
+    QCOMPARE(ui(r.w).lblAlarmTime->text(), u"alarm 07:30");
     r.runUntil(QTime(7, 29, 59));
     QVERIFY(!r.running());
     r.step();
@@ -266,24 +270,24 @@ void tst_Alarm::cancelRestores()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    w.mnuAlarmTime->trigger();
-    w.txtAlarmTime->setText(u"6:45"_s);
-    w.chkAlarmOn->setChecked(true);
-    w.cmdAlrmOK->click();
+    ui(w).mnuAlarmTime->trigger();
+    ui(w).txtAlarmTime->setText(u"6:45"_s);
+    ui(w).chkAlarmOn->setChecked(true);
+    ui(w).cmdAlrmOK->click();
 
-    w.mnuAlarmTime->trigger();
-    QCOMPARE(w.txtAlarmTime->text(), u"6:45");
-    QVERIFY(w.chkAlarmOn->isChecked());
-    w.txtAlarmTime->setText(u"9:15"_s);
-    w.chkAlarmOn->setChecked(false);
-    w.cmdAlarmCancel->click();
-    QCOMPARE(w.txtAlarmTime->text(), u"06:45"); // AlarmTime, in its hh:mm form
-    QVERIFY(w.chkAlarmOn->isChecked());
-    QVERIFY(w.mnuAlarmOn->isChecked());
-    QCOMPARE(w.AlarmTime, u"06:45");
-    QCOMPARE(w.lblAlarmTime->text(), u"alarm 06:45");
-    QVERIFY(w.fraAlarmSet->isHidden());
-    QVERIFY(w.Timer2->isActive());
+    ui(w).mnuAlarmTime->trigger();
+    QCOMPARE(ui(w).txtAlarmTime->text(), u"6:45");
+    QVERIFY(ui(w).chkAlarmOn->isChecked());
+    ui(w).txtAlarmTime->setText(u"9:15"_s);
+    ui(w).chkAlarmOn->setChecked(false);
+    ui(w).cmdAlarmCancel->click();
+    QCOMPARE(ui(w).txtAlarmTime->text(), u"06:45"); // AlarmTime, in its hh:mm form
+    QVERIFY(ui(w).chkAlarmOn->isChecked());
+    QVERIFY(ui(w).mnuAlarmOn->isChecked());
+    QCOMPARE(w.alarm().time(), u"06:45");
+    QCOMPARE(ui(w).lblAlarmTime->text(), u"alarm 06:45");
+    QVERIFY(ui(w).fraAlarmSet->isHidden());
+    QVERIFY(ui(w).Timer2->isActive());
 }
 
 void tst_Alarm::cancelBeforeAnyTimeWasConfirmed()
@@ -292,13 +296,13 @@ void tst_Alarm::cancelBeforeAnyTimeWasConfirmed()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    w.mnuAlarmTime->trigger();
-    w.chkAlarmOn->setChecked(true);
-    w.cmdAlarmCancel->click();
-    QCOMPARE(w.txtAlarmTime->text(), QString());
-    QVERIFY(!w.chkAlarmOn->isChecked());
-    QVERIFY(!w.mnuAlarmOn->isChecked());
-    QCOMPARE(w.lblAlarmTime->text(), u"alarm OFF");
+    ui(w).mnuAlarmTime->trigger();
+    ui(w).chkAlarmOn->setChecked(true);
+    ui(w).cmdAlarmCancel->click();
+    QCOMPARE(ui(w).txtAlarmTime->text(), QString());
+    QVERIFY(!ui(w).chkAlarmOn->isChecked());
+    QVERIFY(!ui(w).mnuAlarmOn->isChecked());
+    QCOMPARE(ui(w).lblAlarmTime->text(), u"alarm OFF");
 }
 
 void tst_Alarm::alarmOnToggles()
@@ -307,23 +311,23 @@ void tst_Alarm::alarmOnToggles()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    w.txtAlarmTime->setText(u"7:30"_s);
-    w.mnuAlarmOn->trigger();
-    QVERIFY(w.mnuAlarmOn->isChecked());
-    QCOMPARE(w.AlarmTime, u"07:30");
-    QCOMPARE(w.lblAlarmTime->text(), u"alarm 07:30");
-    QVERIFY(w.chkAlarmOn->isChecked());
-    QCOMPARE(w.txtAlarmTime->text(), u"7:30");
+    ui(w).txtAlarmTime->setText(u"7:30"_s);
+    ui(w).mnuAlarmOn->trigger();
+    QVERIFY(ui(w).mnuAlarmOn->isChecked());
+    QCOMPARE(w.alarm().time(), u"07:30");
+    QCOMPARE(ui(w).lblAlarmTime->text(), u"alarm 07:30");
+    QVERIFY(ui(w).chkAlarmOn->isChecked());
+    QCOMPARE(ui(w).txtAlarmTime->text(), u"7:30");
 
-    w.txtAlarmTime->setText(u"8:00"_s);
-    w.mnuAlarmOn->trigger();
-    QVERIFY(!w.mnuAlarmOn->isChecked());
-    QCOMPARE(w.lblAlarmTime->text(), u"alarm OFF");
-    QVERIFY(!w.chkAlarmOn->isChecked());
-    QCOMPARE(w.AlarmTime, u"07:30"); // switching off keeps the time
-    QCOMPARE(w.txtAlarmTime->text(), u"8:00");
-    QVERIFY(w.Timer2->isActive());
-    QVERIFY(w.fraAlarmSet->isHidden());
+    ui(w).txtAlarmTime->setText(u"8:00"_s);
+    ui(w).mnuAlarmOn->trigger();
+    QVERIFY(!ui(w).mnuAlarmOn->isChecked());
+    QCOMPARE(ui(w).lblAlarmTime->text(), u"alarm OFF");
+    QVERIFY(!ui(w).chkAlarmOn->isChecked());
+    QCOMPARE(w.alarm().time(), u"07:30"); // switching off keeps the time
+    QCOMPARE(ui(w).txtAlarmTime->text(), u"8:00");
+    QVERIFY(ui(w).Timer2->isActive());
+    QVERIFY(ui(w).fraAlarmSet->isHidden());
 }
 
 void tst_Alarm::alarmMinuteSecondBySecond()
@@ -333,23 +337,24 @@ void tst_Alarm::alarmMinuteSecondBySecond()
     r.setAlarm(u"07:30"_s);
     r.runUntil(QTime(7, 29, 59));
     QVERIFY(!r.running());
-    QVERIFY(r.w.cmdAlarmStop->isHidden()
-        || !r.w.central->rect().intersects(r.w.cmdAlarmStop->geometry()));
+    QVERIFY(ui(r.w).cmdAlarmStop->isHidden()
+        || !ui(r.w).central->rect().intersects(ui(r.w).cmdAlarmStop->geometry()));
 
     r.step(); // 07:30:00
     QVERIFY(r.running());
-    QCOMPARE(r.w.cmdAlarmStop->geometry(), r.w.central->rect());
-    QCOMPARE(r.w.central->children().constLast(), r.w.cmdAlarmStop); // in front of everything
+    QCOMPARE(ui(r.w).cmdAlarmStop->geometry(), ui(r.w).central->rect());
+    QCOMPARE(
+        ui(r.w).central->children().constLast(), ui(r.w).cmdAlarmStop); // in front of everything
     QVERIFY(r.heard.isEmpty()); // nothing spoken in the starting tick
     for (int second = 1; second <= 9; ++second) {
         r.step();
-        QCOMPARE(r.w.AlarmCount, int16_t(1)); // restarted, then one repeat
+        QCOMPARE(r.w.alarm().count(), int16_t(1)); // restarted, then one repeat
     }
     QCOMPARE(r.lastStart, u"07:30:09");
     r.runUntil(QTime(7, 32, 0));
     QVERIFY(!r.running());
-    QVERIFY(r.w.cmdAlarmStop->isHidden());
-    QCOMPARE(r.w.AlarmCount, int16_t(0));
+    QVERIFY(ui(r.w).cmdAlarmStop->isHidden());
+    QCOMPARE(r.w.alarm().count(), int16_t(0));
     QCOMPARE(r.heardSince(u"07:30:09"_s), 21);
     QCOMPARE(r.heard.size(), 8 + 21);
     QCOMPARE(r.heard.constFirst(), u"07:30:01");
@@ -362,13 +367,13 @@ void tst_Alarm::stopAtSecond05IsBroughtBack()
     r.setAlarm(u"07:30"_s);
     r.runUntil(QTime(7, 30, 5));
     QVERIFY(r.running());
-    r.w.cmdAlarmStop->click();
-    QVERIFY(r.w.cmdAlarmStop->isHidden());
-    QVERIFY(!r.w.tmrAlarmInt->isActive());
-    QCOMPARE(r.w.AlarmCount, int16_t(0));
+    ui(r.w).cmdAlarmStop->click();
+    QVERIFY(ui(r.w).cmdAlarmStop->isHidden());
+    QVERIFY(!ui(r.w).tmrAlarmInt->isActive());
+    QCOMPARE(r.w.alarm().count(), int16_t(0));
     r.step(); // 07:30:06
     QVERIFY(r.running());
-    QCOMPARE(r.w.cmdAlarmStop->geometry(), r.w.central->rect());
+    QCOMPARE(ui(r.w).cmdAlarmStop->geometry(), ui(r.w).central->rect());
     r.runUntil(QTime(7, 32, 0));
     QVERIFY(!r.running());
     QCOMPARE(r.lastStart, u"07:30:09");
@@ -381,11 +386,11 @@ void tst_Alarm::stopFromSecond10IsFinal()
     r.setAlarm(u"07:30"_s);
     r.runUntil(QTime(7, 30, 10));
     QVERIFY(r.running());
-    r.w.cmdAlarmStop->click();
+    ui(r.w).cmdAlarmStop->click();
     const qsizetype heard = r.heard.size();
     r.runUntil(QTime(7, 35, 0));
     QVERIFY(!r.running());
-    QVERIFY(r.w.cmdAlarmStop->isHidden());
+    QVERIFY(ui(r.w).cmdAlarmStop->isHidden());
     QCOMPARE(r.heard.size(), heard);
 }
 
@@ -416,9 +421,9 @@ void tst_Alarm::switchingOffDoesNotStopARunningAlarm()
     Ringing r(0, QTime(7, 29, 58));
     r.setAlarm(u"07:30"_s);
     r.runUntil(QTime(7, 30, 15));
-    r.w.mnuAlarmOn->trigger();
-    QVERIFY(!r.w.mnuAlarmOn->isChecked());
-    QCOMPARE(r.w.lblAlarmTime->text(), u"alarm OFF");
+    ui(r.w).mnuAlarmOn->trigger();
+    QVERIFY(!ui(r.w).mnuAlarmOn->isChecked());
+    QCOMPARE(ui(r.w).lblAlarmTime->text(), u"alarm OFF");
     QVERIFY(r.running());
     r.runUntil(QTime(7, 32, 0));
     QVERIFY(!r.running());
@@ -430,7 +435,7 @@ void tst_Alarm::goesOffAt1930NotAt0730()
     Ringing r(0, QTime(7, 29, 50));
     r.setAlarm(u"19:30"_s);
     r.runUntil(QTime(7, 31, 0));
-    QVERIFY(!r.w.tmrAlarmInt->isActive());
+    QVERIFY(!ui(r.w).tmrAlarmInt->isActive());
     QVERIFY(r.heard.isEmpty());
     r.clock.setTime(QTime(19, 29, 59));
     r.step();
@@ -444,9 +449,9 @@ void tst_Alarm::goesOffAt1930NotAt0730()
 void tst_Alarm::nothingWhenTheAlarmIsOff()
 {
     Ringing r(0, QTime(7, 29, 50));
-    r.w.txtAlarmTime->setText(u"07:30"_s);
+    ui(r.w).txtAlarmTime->setText(u"07:30"_s);
     r.runUntil(QTime(7, 31, 0));
-    QVERIFY(!r.w.tmrAlarmInt->isActive());
+    QVERIFY(!ui(r.w).tmrAlarmInt->isActive());
     QVERIFY(r.heard.isEmpty());
 }
 
@@ -454,7 +459,7 @@ void tst_Alarm::intervalAnnouncesInTheAlarmsTick()
 {
     Ringing r(0, QTime(6, 59, 59));
     r.setAlarm(u"07:00"_s);
-    r.w.mnu0Min->trigger();
+    ui(r.w).mnu0Min->trigger();
     r.step(); // 07:00:00: the alarm starts, then the interval test announces
     QVERIFY(r.running());
     QCOMPARE(r.heard, QStringList{ u"07:00:00"_s });
@@ -464,12 +469,12 @@ void tst_Alarm::minutePassingWhileTheFrameIsOpenDoesNotGoOff()
 {
     Ringing r(0, QTime(7, 29, 55));
     r.setAlarm(u"07:30"_s);
-    r.w.mnuAlarmTime->trigger();
+    ui(r.w).mnuAlarmTime->trigger();
     r.runUntil(QTime(7, 30, 12));
-    r.w.cmdAlrmOK->click();
-    QVERIFY(r.w.mnuAlarmOn->isChecked());
+    ui(r.w).cmdAlrmOK->click();
+    QVERIFY(ui(r.w).mnuAlarmOn->isChecked());
     r.runUntil(QTime(7, 31, 0));
-    QVERIFY(!r.w.tmrAlarmInt->isActive());
+    QVERIFY(!ui(r.w).tmrAlarmInt->isActive());
     QVERIFY(r.heard.isEmpty());
 }
 
@@ -478,10 +483,10 @@ void tst_Alarm::repeatsRunOnWhileTheFrameIsOpen()
     Ringing r(0, QTime(7, 29, 59));
     r.setAlarm(u"07:30"_s);
     r.runUntil(QTime(7, 30, 12));
-    r.w.mnuAlarmTime->trigger();
+    ui(r.w).mnuAlarmTime->trigger();
     const qsizetype heard = r.heard.size();
     r.runUntil(QTime(7, 30, 20));
-    QVERIFY(r.w.tmrAlarmInt->isActive());
+    QVERIFY(ui(r.w).tmrAlarmInt->isActive());
     QCOMPARE(r.heard.size(), heard + 8);
 }
 
@@ -501,10 +506,10 @@ void tst_Alarm::repeatFallingDueDuringAnAnnouncementRunsOnceAfterIt()
     };
     r.w.cmdNowTime_Click();
     QCOMPARE(r.heard.size(), 1);
-    QCOMPARE(r.w.AlarmCount, int16_t(0)); // not during the announcement
-    QTRY_COMPARE_WITH_TIMEOUT(r.w.AlarmCount, int16_t(1), 500);
+    QCOMPARE(r.w.alarm().count(), int16_t(0)); // not during the announcement
+    QTRY_COMPARE_WITH_TIMEOUT(r.w.alarm().count(), int16_t(1), 500);
     QCoreApplication::processEvents();
-    QCOMPARE(r.w.AlarmCount, int16_t(1)); // once, not made up twice
+    QCOMPARE(r.w.alarm().count(), int16_t(1)); // once, not made up twice
     QCOMPARE(r.heard.size(), 2);
 }
 

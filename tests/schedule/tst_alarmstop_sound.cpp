@@ -5,9 +5,10 @@
 #include "MonitorRecorder.h"
 #include "SoundTest.h"
 #include "ToneVoice.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
 #include "speech/PulseOutput.h"
 #include "speech/grammars/Grammar.h"
+#include "window/frmTAVI.h"
 
 #include <QApplication>
 #include <QDir>
@@ -98,18 +99,18 @@ void tst_AlarmStopSound::stopCutsTheClip()
         // The user, while the first clip plays: the key goes where the focus is.
         pressed = Steady::now();
         if (key == 0)
-            QTest::mouseClick(w.cmdAlarmStop, Qt::LeftButton);
+            QTest::mouseClick(ui(w).cmdAlarmStop, Qt::LeftButton);
         else
             QTest::keyClick(QApplication::focusWidget(), Qt::Key(key));
     });
     connect(&w.announcer(), &speech::Announcer::started, &press,
         [&press] { press.start(PressAfterMs); });
     w.cmdAlarmTest_Click(); // the alarm rings: its repeat timer speaks a second later
-    QCOMPARE(QApplication::focusWidget(), w.cmdAlarmStop);
+    QCOMPARE(QApplication::focusWidget(), ui(w).cmdAlarmStop);
     QTRY_VERIFY_WITH_TIMEOUT(pressed != Steady::time_point{}, 10000);
     QTRY_VERIFY_WITH_TIMEOUT(!w.isBusy(), 3000);
-    QVERIFY(!w.tmrAlarmInt->isActive());
-    QVERIFY(w.cmdAlarmStop->isHidden());
+    QVERIFY(!ui(w).tmrAlarmInt->isActive());
+    QVERIFY(ui(w).cmdAlarmStop->isHidden());
     const QList<MonitorRecorder::Segment> segments = recorder.stop();
     for (const auto &s : segments)
         qInfo("heard %.1f ms from %.1f ms at %.1f Hz", s.durationMs, s.startMs, s.frequency);
@@ -123,7 +124,7 @@ void tst_AlarmStopSound::stopCutsTheClip()
         + segments.constFirst().endMs(); // when the last of it was heard, after the key
     qInfo("the clip was cut %.1f ms after the key", lateMs);
     QVERIFY2(lateMs <= CutWithinMs, qPrintable(u"cut %1 ms after the key"_s.arg(lateMs)));
-    QVERIFY(w.fraAlarmSet->isHidden()); // the key opened nothing afterwards
+    QVERIFY(ui(w).fraAlarmSet->isHidden()); // the key opened nothing afterwards
 }
 
 QTEST_MAIN(tst_AlarmStopSound)

@@ -4,7 +4,8 @@
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
 #include "ScratchDir.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -79,12 +80,12 @@ struct Clockwork
         if (clock.now() < m_nextTick)
             clock.set(m_nextTick);
         const QDateTime now = clock.now();
-        const bool repeating = w.tmrAlarmInt->isActive();
-        if (w.Timer2->isActive())
+        const bool repeating = ui(w).tmrAlarmInt->isActive();
+        if (ui(w).Timer2->isActive())
             w.Timer2_Timer();
-        if (!repeating && w.tmrAlarmInt->isActive())
+        if (!repeating && ui(w).tmrAlarmInt->isActive())
             wentOff.append(stamp(now, u"MM-dd HH:mm:ss"_s));
-        if (repeating && w.tmrAlarmInt->isActive())
+        if (repeating && ui(w).tmrAlarmInt->isActive())
             w.tmrAlarmInt_Timer();
         m_nextTick = now.addMSecs(1000 - now.time().msec());
 #ifdef TAVI_UNDER_ASAN
@@ -123,7 +124,7 @@ private:
 
 void everyQuarterAllDay(frmTAVI &w)
 {
-    w.mnu15Min->trigger();
+    ui(w).mnu15Min->trigger();
     w.lblTimeSchedule_Click();
 }
 
@@ -218,7 +219,7 @@ void tst_ClockJumps::intervalAcrossAJump()
     QFETCH(QStringList, expected);
     Clockwork c(utc(Day, start));
     if (hourly6to18)
-        c.w.mnu0Min->trigger();
+        ui(c.w).mnu0Min->trigger();
     else
         everyQuarterAllDay(c.w);
     c.runUntil(utc(Day, jumpAt));
@@ -297,8 +298,8 @@ void tst_ClockJumps::alarmAfterAJump()
     QFETCH(QDateTime, end);
     QFETCH(QStringList, wentOff);
     Clockwork c(inBerlin ? start.toTimeZone(berlin()) : start, inBerlin);
-    c.w.txtAlarmTime->setText(alarm);
-    c.w.mnuAlarmOn->trigger();
+    ui(c.w).txtAlarmTime->setText(alarm);
+    ui(c.w).mnuAlarmOn->trigger();
     if (jumpAt.isValid()) {
         c.runUntil(jumpAt);
         c.jump(seconds);
@@ -307,7 +308,7 @@ void tst_ClockJumps::alarmAfterAJump()
     QCOMPARE(c.wentOff, wentOff);
     // Each time: six-second announcements, so the ticks at :00, :01 and :07 start it and 21
     // follow the last start, one before it.
-    QVERIFY(!c.w.tmrAlarmInt->isActive());
+    QVERIFY(!ui(c.w).tmrAlarmInt->isActive());
     QCOMPARE(c.heard.size(), 22 * wentOff.size());
 }
 
@@ -332,9 +333,9 @@ void tst_ClockJumps::soundReadiedForTheSecondAfterAChange()
     QFETCH(QString, endHour);
     QFETCH(QString, heard);
     Clockwork c(start.toTimeZone(berlin()), true);
-    c.w.mnu0Min->trigger();
-    c.w.Combo1[0]->setEditText(startHour);
-    c.w.Combo1[1]->setEditText(endHour);
+    ui(c.w).mnu0Min->trigger();
+    ui(c.w).Combo1[0]->setEditText(startHour);
+    ui(c.w).Combo1[1]->setEditText(endHour);
     const int before = c.sound.prepared;
     c.step();
     // The sound stream is opened in the second before an announcement, so that it is heard

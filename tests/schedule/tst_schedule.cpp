@@ -5,8 +5,9 @@
 #include "FakeSoundOutput.h"
 #include "ListItems.h"
 #include "ScratchDir.h"
-#include "app/ClickableLabel.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
+#include "window/ClickableLabel.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -163,9 +164,9 @@ void tst_Schedule::intervalEntry()
     for (int i = 0; i < 8; ++i)
         QCOMPARE(entries[size_t(i)]->isChecked(), i == entry);
     QCOMPARE(entries[size_t(entry)]->text().remove(u'&'), text); // '&' marks the access key
-    QCOMPARE(w.IntervalMin, int16_t(minutes));
-    QCOMPARE(w.lblTimeInterval->text(), u"Time Interval  "_s + text);
-    QCOMPARE(w.cmbTimeInt->currentText(), text);
+    QCOMPARE(w.schedule().intervalMinutes(), int16_t(minutes));
+    QCOMPARE(ui(w).lblTimeInterval->text(), u"Time Interval  "_s + text);
+    QCOMPARE(ui(w).cmbTimeInt->currentText(), text);
 }
 
 void tst_Schedule::choosingTheSameEntryAgainRaisesNoChange()
@@ -174,11 +175,11 @@ void tst_Schedule::choosingTheSameEntryAgainRaisesNoChange()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    w.mnu15Min->trigger();
-    QSignalSpy changes(w.cmbTimeInt, &QComboBox::editTextChanged);
-    w.mnu15Min->trigger(); // a click on a checked entry keeps it checked
-    QVERIFY(w.mnu15Min->isChecked());
-    QCOMPARE(w.IntervalMin, int16_t(15));
+    ui(w).mnu15Min->trigger();
+    QSignalSpy changes(ui(w).cmbTimeInt, &QComboBox::editTextChanged);
+    ui(w).mnu15Min->trigger(); // a click on a checked entry keeps it checked
+    QVERIFY(ui(w).mnu15Min->isChecked());
+    QCOMPARE(w.schedule().intervalMinutes(), int16_t(15));
     QCOMPARE(changes.count(), 0);
 }
 
@@ -207,12 +208,12 @@ void tst_Schedule::listTextMapsBackWithoutRecursing()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    w.mnu2Min->trigger();
-    QSignalSpy spy(w.cmbTimeInt, &QComboBox::editTextChanged);
-    w.cmbTimeInt->setEditText(typed);
-    QCOMPARE(w.cmbTimeInt->currentText(), text);
-    QCOMPARE(w.IntervalMin, int16_t(minutes));
-    QCOMPARE(w.lblTimeInterval->text(), u"Time Interval  "_s + text);
+    ui(w).mnu2Min->trigger();
+    QSignalSpy spy(ui(w).cmbTimeInt, &QComboBox::editTextChanged);
+    ui(w).cmbTimeInt->setEditText(typed);
+    QCOMPARE(ui(w).cmbTimeInt->currentText(), text);
+    QCOMPARE(w.schedule().intervalMinutes(), int16_t(minutes));
+    QCOMPARE(ui(w).lblTimeInterval->text(), u"Time Interval  "_s + text);
     for (QAction *e : w.intervalEntries())
         QCOMPARE(e->isChecked(), e->text().remove(u'&') == text);
     QCOMPARE(spy.count(), changes);
@@ -224,30 +225,30 @@ void tst_Schedule::typingIntoTheIntervalList()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    QLineEdit *edit = w.cmbTimeInt->lineEdit();
-    w.mnu15Min->trigger();
+    QLineEdit *edit = ui(w).cmbTimeInt->lineEdit();
+    ui(w).mnu15Min->trigger();
 
     // Deleting the "1" of "15min" leaves "5min": that interval at once.
     edit->setCursorPosition(1);
     QTest::keyClick(edit, Qt::Key_Backspace);
-    QCOMPARE(w.cmbTimeInt->currentText(), u"5min");
-    QVERIFY(w.mnu5Min->isChecked());
-    QCOMPARE(w.IntervalMin, int16_t(5));
+    QCOMPARE(ui(w).cmbTimeInt->currentText(), u"5min");
+    QVERIFY(ui(w).mnu5Min->isChecked());
+    QCOMPARE(w.schedule().intervalMinutes(), int16_t(5));
 
     // A character that makes the text name no interval: announcements off, "Nothing".
     edit->end(false);
     QTest::keyClicks(edit, u"s"_s);
-    QCOMPARE(w.cmbTimeInt->currentText(), u"Nothing");
-    QVERIFY(w.mnuNothing->isChecked());
-    QVERIFY(!w.mnu5Min->isChecked());
-    QCOMPARE(w.IntervalMin, int16_t(-1));
-    QCOMPARE(w.lblTimeInterval->text(), u"Time Interval  Nothing");
+    QCOMPARE(ui(w).cmbTimeInt->currentText(), u"Nothing");
+    QVERIFY(ui(w).mnuNothing->isChecked());
+    QVERIFY(!ui(w).mnu5Min->isChecked());
+    QCOMPARE(w.schedule().intervalMinutes(), int16_t(-1));
+    QCOMPARE(ui(w).lblTimeInterval->text(), u"Time Interval  Nothing");
 
     // No completion sneaks in a name: a typed "3" is no interval.
     edit->selectAll();
     QTest::keyClicks(edit, u"3"_s);
-    QCOMPARE(w.cmbTimeInt->currentText(), u"Nothing");
-    QCOMPARE(w.IntervalMin, int16_t(-1));
+    QCOMPARE(ui(w).cmbTimeInt->currentText(), u"Nothing");
+    QCOMPARE(w.schedule().intervalMinutes(), int16_t(-1));
 }
 
 void tst_Schedule::pickingFromTheIntervalList()
@@ -257,16 +258,16 @@ void tst_Schedule::pickingFromTheIntervalList()
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
     // A pick from the drop-down sets the item's text (Change), then reports the Click.
-    w.cmbTimeInt->setCurrentIndex(5);
-    QCOMPARE(w.IntervalMin, int16_t(10));
+    ui(w).cmbTimeInt->setCurrentIndex(5);
+    QCOMPARE(w.schedule().intervalMinutes(), int16_t(10));
     {
-        const QSignalBlocker quiet(w.cmbTimeInt);
-        w.cmbTimeInt->setEditText(u"1hour"_s);
+        const QSignalBlocker quiet(ui(w).cmbTimeInt);
+        ui(w).cmbTimeInt->setEditText(u"1hour"_s);
     }
-    emit w.cmbTimeInt->activated(1);
-    QVERIFY(w.mnu0Min->isChecked());
-    QCOMPARE(w.IntervalMin, int16_t(60));
-    QCOMPARE(w.lblTimeInterval->text(), u"Time Interval  1hour");
+    emit ui(w).cmbTimeInt->activated(1);
+    QVERIFY(ui(w).mnu0Min->isChecked());
+    QCOMPARE(w.schedule().intervalMinutes(), int16_t(60));
+    QCOMPARE(ui(w).lblTimeInterval->text(), u"Time Interval  1hour");
 }
 
 void tst_Schedule::intervalLabelClickDoesNothing()
@@ -275,12 +276,12 @@ void tst_Schedule::intervalLabelClickDoesNothing()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    w.mnu30Min->trigger();
-    QTest::mouseClick(w.lblTimeInterval, Qt::LeftButton);
-    QVERIFY(w.mnu30Min->isChecked());
-    QCOMPARE(w.IntervalMin, int16_t(30));
-    QCOMPARE(w.lblTimeInterval->text(), u"Time Interval  30min");
-    QCOMPARE(w.cmbTimeInt->currentText(), u"30min");
+    ui(w).mnu30Min->trigger();
+    QTest::mouseClick(ui(w).lblTimeInterval, Qt::LeftButton);
+    QVERIFY(ui(w).mnu30Min->isChecked());
+    QCOMPARE(w.schedule().intervalMinutes(), int16_t(30));
+    QCOMPARE(ui(w).lblTimeInterval->text(), u"Time Interval  30min");
+    QCOMPARE(ui(w).cmbTimeInt->currentText(), u"30min");
 }
 
 void tst_Schedule::hourListsAtStartUp()
@@ -292,16 +293,16 @@ void tst_Schedule::hourListsAtStartUp()
     QStringList hours;
     for (int h = 0; h <= 23; ++h)
         hours.append(QString::number(h));
-    for (QComboBox *list : w.Combo1) {
+    for (QComboBox *list : ui(w).Combo1) {
         QCOMPARE(listItems(list), hours);
         QVERIFY(!list->isHidden());
     }
     // Filling the lists left their texts as designed.
-    QCOMPARE(w.Combo1[0]->currentText(), u"6");
-    QCOMPARE(w.Combo1[1]->currentText(), u"18");
-    QCOMPARE(w.StartHour, int16_t(6));
-    QCOMPARE(w.EndHour, int16_t(18));
-    QCOMPARE(w.lblTimeSchedule->text(), u"  Start  End");
+    QCOMPARE(ui(w).Combo1[0]->currentText(), u"6");
+    QCOMPARE(ui(w).Combo1[1]->currentText(), u"18");
+    QCOMPARE(w.schedule().startHour(), int16_t(6));
+    QCOMPARE(w.schedule().endHour(), int16_t(18));
+    QCOMPARE(ui(w).lblTimeSchedule->text(), u"  Start  End");
 }
 
 void tst_Schedule::startUpFromTheSettingsFile_data()
@@ -348,15 +349,15 @@ void tst_Schedule::startUpFromTheSettingsFile()
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
     // Filling the lists after the file kept the texts it gave them.
-    QCOMPARE(w.Combo1[0]->count(), 24);
-    QCOMPARE(w.Combo1[1]->count(), 24);
-    QCOMPARE(w.Combo1[0]->currentText(), startText);
-    QCOMPARE(w.Combo1[1]->currentText(), endText);
-    QCOMPARE(w.StartHour, int16_t(startHour));
-    QCOMPARE(w.EndHour, int16_t(endHour));
+    QCOMPARE(ui(w).Combo1[0]->count(), 24);
+    QCOMPARE(ui(w).Combo1[1]->count(), 24);
+    QCOMPARE(ui(w).Combo1[0]->currentText(), startText);
+    QCOMPARE(ui(w).Combo1[1]->currentText(), endText);
+    QCOMPARE(w.schedule().startHour(), int16_t(startHour));
+    QCOMPARE(w.schedule().endHour(), int16_t(endHour));
     const bool window = schedule == u"  Start  End";
-    QCOMPARE(w.lblTimeSchedule->text(), window ? u"  Start  End"_s : u" All Day"_s);
-    QCOMPARE(!w.Combo1[0]->isHidden(), window);
+    QCOMPARE(ui(w).lblTimeSchedule->text(), window ? u"  Start  End"_s : u" All Day"_s);
+    QCOMPARE(!ui(w).Combo1[0]->isHidden(), window);
     for (int i = 0; i < 8; ++i)
         QCOMPARE(w.intervalEntries()[size_t(i)]->isChecked(), i == entry);
 }
@@ -388,14 +389,14 @@ void tst_Schedule::hourListText()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    w.Combo1[0]->setEditText(typed);
-    QCOMPARE(w.Combo1[0]->currentText(), text);
-    QCOMPARE(w.StartHour, int16_t(hour));
-    QCOMPARE(w.EndHour, int16_t(18));
-    w.Combo1[1]->setEditText(typed);
-    QCOMPARE(w.Combo1[1]->currentText(), text);
-    QCOMPARE(w.EndHour, int16_t(hour));
-    QCOMPARE(w.StartHour, int16_t(hour));
+    ui(w).Combo1[0]->setEditText(typed);
+    QCOMPARE(ui(w).Combo1[0]->currentText(), text);
+    QCOMPARE(w.schedule().startHour(), int16_t(hour));
+    QCOMPARE(w.schedule().endHour(), int16_t(18));
+    ui(w).Combo1[1]->setEditText(typed);
+    QCOMPARE(ui(w).Combo1[1]->currentText(), text);
+    QCOMPARE(w.schedule().endHour(), int16_t(hour));
+    QCOMPARE(w.schedule().startHour(), int16_t(hour));
 }
 
 void tst_Schedule::hourListPickSetsTheHour()
@@ -404,16 +405,16 @@ void tst_Schedule::hourListPickSetsTheHour()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    w.Combo1[1]->setCurrentIndex(21);
-    QCOMPARE(w.Combo1[1]->currentText(), u"21");
-    QCOMPARE(w.EndHour, int16_t(21));
+    ui(w).Combo1[1]->setCurrentIndex(21);
+    QCOMPARE(ui(w).Combo1[1]->currentText(), u"21");
+    QCOMPARE(w.schedule().endHour(), int16_t(21));
     {
-        const QSignalBlocker quiet(w.Combo1[0]);
-        w.Combo1[0]->setEditText(u"44"_s);
+        const QSignalBlocker quiet(ui(w).Combo1[0]);
+        ui(w).Combo1[0]->setEditText(u"44"_s);
     }
-    emit w.Combo1[0]->activated(0);
-    QCOMPARE(w.Combo1[0]->currentText(), u"23");
-    QCOMPARE(w.StartHour, int16_t(23));
+    emit ui(w).Combo1[0]->activated(0);
+    QCOMPARE(ui(w).Combo1[0]->currentText(), u"23");
+    QCOMPARE(w.schedule().startHour(), int16_t(23));
 }
 
 void tst_Schedule::scheduleToggle()
@@ -422,18 +423,18 @@ void tst_Schedule::scheduleToggle()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    w.Combo1[0]->setEditText(u"7"_s);
-    QTest::mouseClick(w.lblTimeSchedule, Qt::LeftButton);
-    QCOMPARE(w.lblTimeSchedule->text(), u" All Day");
-    QVERIFY(w.Combo1[0]->isHidden());
-    QVERIFY(w.Combo1[1]->isHidden());
+    ui(w).Combo1[0]->setEditText(u"7"_s);
+    QTest::mouseClick(ui(w).lblTimeSchedule, Qt::LeftButton);
+    QCOMPARE(ui(w).lblTimeSchedule->text(), u" All Day");
+    QVERIFY(ui(w).Combo1[0]->isHidden());
+    QVERIFY(ui(w).Combo1[1]->isHidden());
     // Hidden lists keep their values.
-    QCOMPARE(w.Combo1[0]->currentText(), u"7");
-    QCOMPARE(w.StartHour, int16_t(7));
-    QTest::mouseClick(w.lblTimeSchedule, Qt::LeftButton);
-    QCOMPARE(w.lblTimeSchedule->text(), u"  Start  End");
-    QVERIFY(!w.Combo1[0]->isHidden());
-    QVERIFY(!w.Combo1[1]->isHidden());
+    QCOMPARE(ui(w).Combo1[0]->currentText(), u"7");
+    QCOMPARE(w.schedule().startHour(), int16_t(7));
+    QTest::mouseClick(ui(w).lblTimeSchedule, Qt::LeftButton);
+    QCOMPARE(ui(w).lblTimeSchedule->text(), u"  Start  End");
+    QVERIFY(!ui(w).Combo1[0]->isHidden());
+    QVERIFY(!ui(w).Combo1[1]->isHidden());
 }
 
 void tst_Schedule::toggledTwiceAfterAStoredCaption_data()
@@ -454,13 +455,13 @@ void tst_Schedule::toggledTwiceAfterAStoredCaption()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    w.lblTimeSchedule->setText(stored);
+    w.schedule().setCaption(stored); // as the settings file gives it
     w.lblTimeSchedule_Click();
     w.lblTimeSchedule_Click();
-    QCOMPARE(w.lblTimeSchedule->text(), caption);
+    QCOMPARE(ui(w).lblTimeSchedule->text(), caption);
     const bool window = caption == u"  Start  End";
-    QCOMPARE(!w.Combo1[0]->isHidden(), window);
-    QCOMPARE(!w.Combo1[1]->isHidden(), window);
+    QCOMPARE(!ui(w).Combo1[0]->isHidden(), window);
+    QCOMPARE(!ui(w).Combo1[1]->isHidden(), window);
 }
 
 void tst_Schedule::wholeDay_data()
@@ -512,8 +513,8 @@ void tst_Schedule::wholeDay()
     // Each clip lasts a second, so an announcement covers the seconds it is heard in.
     Announcing a(1);
     a.w.intervalEntries()[size_t(entry)]->trigger();
-    a.w.Combo1[0]->setEditText(start);
-    a.w.Combo1[1]->setEditText(end);
+    ui(a.w).Combo1[0]->setEditText(start);
+    ui(a.w).Combo1[1]->setEditText(end);
     if (allDay)
         a.w.lblTimeSchedule_Click();
     a.runDay();
@@ -535,7 +536,7 @@ void tst_Schedule::dueMinuteOnceWithShortAndLongClips()
 {
     QFETCH(int, secondsPerClip);
     Announcing a(secondsPerClip);
-    a.w.mnu0Min->trigger();
+    ui(a.w).mnu0Min->trigger();
     a.runDay();
     QStringList expected;
     for (int h = 6; h <= 18; ++h)
@@ -557,7 +558,7 @@ void tst_Schedule::dueMinuteOnceOrNotAtAllWhenTicksMissItsSeconds()
     QFETCH(int, firstStep);
     QFETCH(QStringList, expected);
     Announcing a(0, QDateTime(Day, QTime(6, 59, 59)));
-    a.w.mnu0Min->trigger();
+    ui(a.w).mnu0Min->trigger();
     a.w.Timer2_Timer();
     a.clock.advance(firstStep); // the thread was busy meanwhile
     a.w.Timer2_Timer();

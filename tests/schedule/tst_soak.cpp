@@ -5,7 +5,8 @@
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
 #include "ScratchDir.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -167,10 +168,10 @@ struct Week
         if (clock.now() < m_nextTick)
             clock.set(m_nextTick);
         const QDateTime now = clock.now();
-        const bool repeating = w.tmrAlarmInt->isActive();
-        if (w.Timer2->isActive())
+        const bool repeating = ui(w).tmrAlarmInt->isActive();
+        if (ui(w).Timer2->isActive())
             w.Timer2_Timer();
-        if (repeating && w.tmrAlarmInt->isActive())
+        if (repeating && ui(w).tmrAlarmInt->isActive())
             w.tmrAlarmInt_Timer();
         m_nextTick = now.addMSecs(1000 - now.time().msec());
     }
@@ -264,12 +265,12 @@ void tst_Soak::week()
     // In UTC, so that every day has 24 hours whatever zone the machine is in.
     Week week(QDateTime(Monday.addDays(-1), QTime(23, 59, 59), QTimeZone::utc()));
     week.w.intervalEntries()[size_t(entry)]->trigger();
-    week.w.Combo1[0]->setEditText(u"6"_s);
-    week.w.Combo1[1]->setEditText(u"18"_s);
+    ui(week.w).Combo1[0]->setEditText(u"6"_s);
+    ui(week.w).Combo1[1]->setEditText(u"18"_s);
     if (allDay)
         week.w.lblTimeSchedule_Click();
-    week.w.txtAlarmTime->setText(AlarmAt.toString(u"HH:mm"_s));
-    week.w.mnuAlarmOn->trigger();
+    ui(week.w).txtAlarmTime->setText(AlarmAt.toString(u"HH:mm"_s));
+    ui(week.w).mnuAlarmOn->trigger();
     week.step(); // the second before the week, so that its first second is new
 
     const QStringList expected = expectedDay(step, firstMinute, lastMinute);
@@ -281,9 +282,9 @@ void tst_Soak::week()
         week.runUntil(QDateTime(Monday.addDays(day + 1), QTime(0, 0), QTimeZone::utc()));
         QCOMPARE(week.heard, expected);
         QCOMPARE(week.w.windowTitle(), captions[day]);
-        QVERIFY(!week.w.tmrAlarmInt->isActive());
-        QVERIFY(week.w.cmdAlarmStop->isHidden());
-        QCOMPARE(week.w.AlarmCount, int16_t(0));
+        QVERIFY(!ui(week.w).tmrAlarmInt->isActive());
+        QVERIFY(ui(week.w).cmdAlarmStop->isHidden());
+        QCOMPARE(week.w.alarm().count(), int16_t(0));
         total += week.heard.size();
         week.heard.clear();
         week.sound.clear();

@@ -6,11 +6,12 @@
 #include "FakeSoundOutput.h"
 #include "ScratchDir.h"
 #include "SkipOrFail.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
 #include "options/ClockOptions.h"
 #include "options/OptionsFile.h"
 #include "settings/SafeFile.h"
 #include "settings/SettingsReader.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QDir>
@@ -267,7 +268,7 @@ void tst_HostileSave::unreadableSettingsFileIsKept()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    w.mnuAnalog->trigger();
+    ui(w).mnuAnalog->trigger();
     QVERIFY(!w.WriteSettingsFile());
     QCOMPARE(QFileInfo(u"tavi01.ini"_s).size(), settings::MaxFileBytes + 1);
     QCOMPARE(boxes.shown.size(), 1);

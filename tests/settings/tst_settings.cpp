@@ -7,10 +7,11 @@
 #include "OddFiles.h"
 #include "SaveTraps.h"
 #include "ScratchDir.h"
-#include "app/ClickableLabel.h"
-#include "app/frmTAVI.h"
-#include "display/AnalogFace.h"
-#include "voices/frmLanSet.h"
+#include "WindowUi.h"
+#include "window/AnalogFace.h"
+#include "window/ClickableLabel.h"
+#include "window/frmLanSet.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -65,10 +66,10 @@ QByteArray joinLines(const QStringList &lines)
 int checkedVoiceEntry(const frmTAVI &w)
 {
     for (int i = 0; i < voices::SlotCount; ++i) {
-        if (w.mnuSlot[size_t(i)]->isChecked())
+        if (ui(w).mnuSlot[size_t(i)]->isChecked())
             return i;
     }
-    return w.mnuUser00->isChecked() ? voices::RandomEntry : -1;
+    return ui(w).mnuUser00->isChecked() ? voices::RandomEntry : -1;
 }
 
 // In a saved file: the key line of slot i is line 10 + 2i, its value the line after.
@@ -166,26 +167,26 @@ void tst_Settings::exampleFileRoundTripsByteForByte()
     QVERIFY(writeIni(example()));
     frmTAVI w(m_clock, m_sound, m_boxes);
     // Read as the records say ...
-    QVERIFY(!w.lblTime->isHidden());
-    QVERIFY(w.mnuDigital->isChecked());
-    QCOMPARE(w.IntervalMin, int16_t(60));
-    QVERIFY(w.mnu0Min->isChecked());
-    QCOMPARE(w.StartHour, int16_t(6));
-    QCOMPARE(w.EndHour, int16_t(18));
-    QCOMPARE(listItems(w.cmbLanguage),
+    QVERIFY(!ui(w).lblTime->isHidden());
+    QVERIFY(ui(w).mnuDigital->isChecked());
+    QCOMPARE(w.schedule().intervalMinutes(), int16_t(60));
+    QVERIFY(ui(w).mnu0Min->isChecked());
+    QCOMPARE(w.schedule().startHour(), int16_t(6));
+    QCOMPARE(w.schedule().endHour(), int16_t(18));
+    QCOMPARE(listItems(ui(w).cmbLanguage),
         (QStringList{ u"Programer"_s, u"Japanese"_s, u"English"_s, u"Random"_s }));
-    QVERIFY(!w.mnuSlot[3]->isEnabled());
-    QCOMPARE(w.LanSet->Combo1[2]->currentText(), u"En"_s);
-    QCOMPARE(w.Folder, u"Japanese"_s);
-    QVERIFY(w.mnuSlot[1]->isChecked());
-    QVERIFY(!w.mnuAlarmOn->isChecked());
-    QCOMPARE(w.lblAlarmTime->text(), u"alarm OFF"_s);
-    QCOMPARE(w.AlarmTime, u"07:30"_s);
-    QCOMPARE(w.txtAlarmTime->text(), u"07:30"_s);
+    QVERIFY(!ui(w).mnuSlot[3]->isEnabled());
+    QCOMPARE(ui(w).LanSet->Combo1[2]->currentText(), u"En"_s);
+    QCOMPARE(w.voice().folder(), u"Japanese"_s);
+    QVERIFY(ui(w).mnuSlot[1]->isChecked());
+    QVERIFY(!ui(w).mnuAlarmOn->isChecked());
+    QCOMPARE(ui(w).lblAlarmTime->text(), u"alarm OFF"_s);
+    QCOMPARE(w.alarm().time(), u"07:30"_s);
+    QCOMPARE(ui(w).txtAlarmTime->text(), u"07:30"_s);
 
     // ... and written back as it was.
     QVERIFY(QFile::remove(IniName));
-    w.mnuSaveSet->trigger();
+    ui(w).mnuSaveSet->trigger();
     QCOMPARE(savedIni(), example());
     QVERIFY(m_boxes.shown.isEmpty());
 }
@@ -210,12 +211,12 @@ void tst_Settings::windowsUnicodeFileIsRead()
     }
     QVERIFY(writeIni(bytes));
     frmTAVI w(m_clock, m_sound, m_boxes);
-    QCOMPARE(w.IntervalMin, int16_t(60));
-    QCOMPARE(w.Folder, u"Japanese"_s);
-    QCOMPARE(listItems(w.cmbLanguage),
+    QCOMPARE(w.schedule().intervalMinutes(), int16_t(60));
+    QCOMPARE(w.voice().folder(), u"Japanese"_s);
+    QCOMPARE(listItems(ui(w).cmbLanguage),
         (QStringList{ u"Programer"_s, u"Japanese"_s, u"English"_s, u"日本語"_s, u"Random"_s }));
     // Saved again, it is the clock's own UTF-8.
-    w.mnuSaveSet->trigger();
+    ui(w).mnuSaveSet->trigger();
     QCOMPARE(savedIni(), text.toUtf8());
 }
 
@@ -259,30 +260,30 @@ void tst_Settings::startsAsDesignedWithoutRecords()
         QVERIFY(writeIni(bytes));
 
     frmTAVI w(m_clock, m_sound, m_boxes);
-    for (const QAction *entry : w.mnuSlot) {
+    for (const QAction *entry : ui(w).mnuSlot) {
         QVERIFY(!entry->isEnabled());
         QVERIFY(!entry->isVisible());
     }
-    QCOMPARE(listItems(w.cmbLanguage), QStringList{ u"Random"_s });
-    QVERIFY(w.Folder.isEmpty());
+    QCOMPARE(listItems(ui(w).cmbLanguage), QStringList{ u"Random"_s });
+    QVERIFY(w.voice().folder().isEmpty());
     QCOMPARE(checkedVoiceEntry(w), 0);
-    QVERIFY(!w.mnuAlarmOn->isChecked());
-    QCOMPARE(w.lblAlarmTime->text(), u"alarm OFF"_s);
-    QCOMPARE(w.IntervalMin, int16_t(-1));
+    QVERIFY(!ui(w).mnuAlarmOn->isChecked());
+    QCOMPARE(ui(w).lblAlarmTime->text(), u"alarm OFF"_s);
+    QCOMPARE(w.schedule().intervalMinutes(), int16_t(-1));
     for (const QAction *entry : w.intervalEntries())
         QVERIFY(!entry->isChecked());
-    QVERIFY(!w.lblTime->isHidden());
-    QVERIFY(w.Picture1->isHidden());
-    QVERIFY(!w.mnuDigital->isChecked());
-    QVERIFY(!w.mnuAnalog->isChecked());
-    QCOMPARE(w.lblTimeSchedule->text(), u"  Start  End"_s);
-    QCOMPARE(w.Combo1[0]->currentText(), u"6"_s);
-    QCOMPARE(w.Combo1[1]->currentText(), u"18"_s);
+    QVERIFY(!ui(w).lblTime->isHidden());
+    QVERIFY(ui(w).Picture1->isHidden());
+    QVERIFY(!ui(w).mnuDigital->isChecked());
+    QVERIFY(!ui(w).mnuAnalog->isChecked());
+    QCOMPARE(ui(w).lblTimeSchedule->text(), u"  Start  End"_s);
+    QCOMPARE(ui(w).Combo1[0]->currentText(), u"6"_s);
+    QCOMPARE(ui(w).Combo1[1]->currentText(), u"18"_s);
     for (size_t i = 0; i < voices::SlotCount; ++i) {
-        QCOMPARE(
-            w.LanSet->txtLanFolder[i]->text(), QString::fromLatin1(voices::Slots[i].defaultFolder));
-        QCOMPARE(
-            w.LanSet->Combo1[i]->currentText(), QString::fromLatin1(voices::Slots[i].defaultType));
+        QCOMPARE(ui(w).LanSet->txtLanFolder[i]->text(),
+            QString::fromLatin1(voices::Slots[i].defaultFolder));
+        QCOMPARE(ui(w).LanSet->Combo1[i]->currentText(),
+            QString::fromLatin1(voices::Slots[i].defaultType));
     }
     QVERIFY(m_boxes.shown.isEmpty());
     if (file == Settings::Folder)
@@ -337,12 +338,12 @@ void tst_Settings::badInputAppliesWhatCanBeRead()
     QFETCH(QStringList, list);
     QVERIFY(writeIni(bytes));
     frmTAVI w(m_clock, m_sound, m_boxes);
-    QCOMPARE(!w.Picture1->isHidden(), analog);
-    QCOMPARE(w.lblTime->isHidden(), analog);
-    QCOMPARE(w.mnuAlarmOn->isChecked(), alarmOn);
-    QCOMPARE(w.Folder, folder);
-    QCOMPARE(listItems(w.cmbLanguage), list);
-    QVERIFY(w.Timer2->isActive()); // start-up ran to its end
+    QCOMPARE(!ui(w).Picture1->isHidden(), analog);
+    QCOMPARE(ui(w).lblTime->isHidden(), analog);
+    QCOMPARE(ui(w).mnuAlarmOn->isChecked(), alarmOn);
+    QCOMPARE(w.voice().folder(), folder);
+    QCOMPARE(listItems(ui(w).cmbLanguage), list);
+    QVERIFY(ui(w).Timer2->isActive()); // start-up ran to its end
 }
 
 void tst_Settings::hundredMegabyteFile()
@@ -361,8 +362,8 @@ void tst_Settings::hundredMegabyteFile()
     }
     QVERIFY(QFileInfo(IniName).size() > 100 * 1024 * 1024);
     frmTAVI w(m_clock, m_sound, m_boxes);
-    QVERIFY(!w.Picture1->isHidden());
-    QVERIFY(w.mnuAlarmOn->isChecked());
+    QVERIFY(!ui(w).Picture1->isHidden());
+    QVERIFY(ui(w).mnuAlarmOn->isChecked());
 }
 
 void tst_Settings::mostRecordsApplied()
@@ -374,9 +375,9 @@ void tst_Settings::mostRecordsApplied()
     bytes += "*AlrmoN\r\noN\r\n";
     QVERIFY(writeIni(bytes));
     frmTAVI w(m_clock, m_sound, m_boxes);
-    QCOMPARE(w.cmbLanguage->count(), 1001);
-    QCOMPARE(w.cmbLanguage->itemText(1000), u"Random"_s);
-    QVERIFY(!w.mnuAlarmOn->isChecked());
+    QCOMPARE(ui(w).cmbLanguage->count(), 1001);
+    QCOMPARE(ui(w).cmbLanguage->itemText(1000), u"Random"_s);
+    QVERIFY(!ui(w).mnuAlarmOn->isChecked());
 }
 
 void tst_Settings::clockTypeRecord_data()
@@ -407,11 +408,11 @@ void tst_Settings::clockTypeRecord()
     QFETCH(QString, saved);
     QVERIFY(writeIni(bytes));
     frmTAVI w(m_clock, m_sound, m_boxes);
-    QCOMPARE(!w.Picture1->isHidden(), analog);
-    QCOMPARE(w.lblTime->isHidden(), analog);
-    QCOMPARE(w.mnuDigital->isChecked(), digitalChecked);
-    QCOMPARE(w.mnuAnalog->isChecked(), analogChecked);
-    w.mnuSaveSet->trigger();
+    QCOMPARE(!ui(w).Picture1->isHidden(), analog);
+    QCOMPARE(ui(w).lblTime->isHidden(), analog);
+    QCOMPARE(ui(w).mnuDigital->isChecked(), digitalChecked);
+    QCOMPARE(ui(w).mnuAnalog->isChecked(), analogChecked);
+    ui(w).mnuSaveSet->trigger();
     QCOMPARE(savedLines().mid(0, 2), (QStringList{ u"*ClockType"_s, saved }));
 }
 
@@ -436,14 +437,14 @@ void tst_Settings::intervalRecord()
     QFETCH(int, minutes);
     QVERIFY(writeIni("*TimeInterval\r\n" + value.toUtf8() + "\r\n"));
     frmTAVI w(m_clock, m_sound, m_boxes);
-    QCOMPARE(w.IntervalMin, int16_t(minutes));
+    QCOMPARE(w.schedule().intervalMinutes(), int16_t(minutes));
     const auto entries = w.intervalEntries();
     for (size_t i = 0; i < entries.size(); ++i)
         QCOMPARE(entries[i]->isChecked(), int(i) == entry);
     const QString name = entries[size_t(entry)]->text().remove(u'&'); // as shown
-    QCOMPARE(w.lblTimeInterval->text(), u"Time Interval  "_s + name);
-    QCOMPARE(w.cmbTimeInt->currentText(), name);
-    w.mnuSaveSet->trigger();
+    QCOMPARE(ui(w).lblTimeInterval->text(), u"Time Interval  "_s + name);
+    QCOMPARE(ui(w).cmbTimeInt->currentText(), name);
+    ui(w).mnuSaveSet->trigger();
     QCOMPARE(savedLines().mid(8, 2), (QStringList{ u"*TimeInterval"_s, name }));
 }
 
@@ -463,27 +464,27 @@ void tst_Settings::scheduleRecordKeepsItsSpaces()
     QFETCH(QString, caption);
     QVERIFY(writeIni("*TimeSchedule\r\n" + value.toUtf8() + "\r\n"));
     frmTAVI w(m_clock, m_sound, m_boxes);
-    QCOMPARE(w.lblTimeSchedule->text(), caption);
+    QCOMPARE(ui(w).lblTimeSchedule->text(), caption);
     const bool window = caption == u"  Start  End";
-    QCOMPARE(!w.Combo1[0]->isHidden(), window);
-    QCOMPARE(!w.Combo1[1]->isHidden(), window);
-    w.mnuSaveSet->trigger();
+    QCOMPARE(!ui(w).Combo1[0]->isHidden(), window);
+    QCOMPARE(!ui(w).Combo1[1]->isHidden(), window);
+    ui(w).mnuSaveSet->trigger();
     QCOMPARE(savedLines().mid(2, 2), (QStringList{ u"*TimeSchedule"_s, caption }));
 
     frmTAVI again(m_clock, m_sound, m_boxes);
-    QCOMPARE(again.lblTimeSchedule->text(), caption);
+    QCOMPARE(ui(again).lblTimeSchedule->text(), caption);
 }
 
 void tst_Settings::hourRecordsGoThroughTheListsChange()
 {
     QVERIFY(writeIni("*TimeAStart\r\n22\r\n*TimeAEnd\r\n30\r\n"));
     frmTAVI w(m_clock, m_sound, m_boxes);
-    QCOMPARE(w.Combo1[0]->currentText(), u"22"_s);
-    QCOMPARE(w.Combo1[1]->currentText(), u"23"_s); // clamped by the list's Change
-    QCOMPARE(w.StartHour, int16_t(22));
-    QCOMPARE(w.EndHour, int16_t(23));
-    w.Combo1[0]->setEditText(u" 7.5 "_s);
-    w.mnuSaveSet->trigger();
+    QCOMPARE(ui(w).Combo1[0]->currentText(), u"22"_s);
+    QCOMPARE(ui(w).Combo1[1]->currentText(), u"23"_s); // clamped by the list's Change
+    QCOMPARE(w.schedule().startHour(), int16_t(22));
+    QCOMPARE(w.schedule().endHour(), int16_t(23));
+    ui(w).Combo1[0]->setEditText(u" 7.5 "_s);
+    ui(w).mnuSaveSet->trigger();
     QCOMPARE(savedLines().mid(4, 4),
         (QStringList{ u"*TimeAStart"_s, u" 7.5 "_s, u"*TimeAEnd"_s, u"23"_s }));
 }
@@ -495,20 +496,20 @@ void tst_Settings::slotOnRecordTakesTheTypeFromTheKeyLine()
     frmTAVI w(m_clock, m_sound, m_boxes);
     const auto slotIs = [&w](int slot, const QString &caption, const QString &type) {
         const size_t i = size_t(slot);
-        return w.mnuSlot[i]->isEnabled() && w.mnuSlot[i]->isVisible()
-            && w.mnuSlot[i]->text() == caption && w.LanSet->chkLangSet[i]->isChecked()
-            && w.LanSet->txtLanFolder[i]->text() == caption
-            && w.LanSet->Combo1[i]->currentText() == type;
+        return ui(w).mnuSlot[i]->isEnabled() && ui(w).mnuSlot[i]->isVisible()
+            && ui(w).mnuSlot[i]->text() == caption && ui(w).LanSet->chkLangSet[i]->isChecked()
+            && ui(w).LanSet->txtLanFolder[i]->text() == caption
+            && ui(w).LanSet->Combo1[i]->currentText() == type;
     };
     QVERIFY(slotIs(0, u"Programer"_s, u"oN"_s)); // an empty type text reads back as "oN"
     QVERIFY(slotIs(13, u"My voice"_s, u"Th"_s));
     QVERIFY(slotIs(14, u"Third"_s, u"pn"_s)); // a three-letter text loses its first letter
     QVERIFY(slotIs(15, u"Fourth"_s, u"NJ"_s));
-    QCOMPARE(listItems(w.cmbLanguage),
+    QCOMPARE(listItems(ui(w).cmbLanguage),
         (QStringList{ u"Programer"_s, u"My voice"_s, u"Third"_s, u"Fourth"_s, u"Random"_s }));
     // The type text is written whole behind the key.
-    w.LanSet->Combo1[13]->setEditText(u"Fr"_s);
-    w.mnuSaveSet->trigger();
+    ui(w).LanSet->Combo1[13]->setEditText(u"Fr"_s);
+    ui(w).mnuSaveSet->trigger();
     const QStringList lines = savedLines();
     QCOMPARE(lines.mid(slotLine(0), 2), (QStringList{ u"*ProgoNoN"_s, u"Programer"_s }));
     QCOMPARE(lines.mid(slotLine(13), 2), (QStringList{ u"*Us05oNFr"_s, u"My voice"_s }));
@@ -521,16 +522,16 @@ void tst_Settings::hiddenFolderTextSurvivesARestartItsTypeDoesNot()
     QVERIFY(writeIni(example()));
     {
         frmTAVI w(m_clock, m_sound, m_boxes);
-        w.LanSet->txtLanFolder[9]->setText(u"Stored away"_s);
-        w.LanSet->Combo1[9]->setEditText(u"Fr"_s);
-        w.LanSet->Combo1[3]->setEditText(u"Ru"_s);
-        w.mnuSaveSet->trigger();
+        ui(w).LanSet->txtLanFolder[9]->setText(u"Stored away"_s);
+        ui(w).LanSet->Combo1[9]->setEditText(u"Fr"_s);
+        ui(w).LanSet->Combo1[3]->setEditText(u"Ru"_s);
+        ui(w).mnuSaveSet->trigger();
     }
     frmTAVI w(m_clock, m_sound, m_boxes);
-    QCOMPARE(w.LanSet->txtLanFolder[9]->text(), u"Stored away"_s);
-    QVERIFY(!w.mnuSlot[9]->isEnabled());
-    QCOMPARE(w.LanSet->Combo1[9]->currentText(), u"Ja"_s);
-    QCOMPARE(w.LanSet->Combo1[3]->currentText(), u"En"_s);
+    QCOMPARE(ui(w).LanSet->txtLanFolder[9]->text(), u"Stored away"_s);
+    QVERIFY(!ui(w).mnuSlot[9]->isEnabled());
+    QCOMPARE(ui(w).LanSet->Combo1[9]->currentText(), u"Ja"_s);
+    QCOMPARE(ui(w).LanSet->Combo1[3]->currentText(), u"En"_s);
 }
 
 void tst_Settings::languageRecord_data()
@@ -566,10 +567,10 @@ void tst_Settings::languageRecord()
     QFETCH(QString, saved);
     QVERIFY(writeIni(bytes));
     frmTAVI w(m_clock, m_sound, m_boxes);
-    QCOMPARE(w.Folder, folder);
+    QCOMPARE(w.voice().folder(), folder);
     QCOMPARE(checkedVoiceEntry(w), checked);
-    QCOMPARE(w.cmbLanguage->currentText(), folder);
-    w.mnuSaveSet->trigger();
+    QCOMPARE(ui(w).cmbLanguage->currentText(), folder);
+    ui(w).mnuSaveSet->trigger();
     QCOMPARE(savedLines().mid(68, 2), (QStringList{ u"*Language"_s, saved }));
 }
 
@@ -577,9 +578,9 @@ void tst_Settings::typedFolderIsSavedAsProgramer()
 {
     QVERIFY(writeIni(example()));
     frmTAVI w(m_clock, m_sound, m_boxes);
-    w.cmbLanguage->setEditText(u"Typed in"_s);
-    QCOMPARE(w.Folder, u"Typed in"_s);
-    w.mnuSaveSet->trigger();
+    ui(w).cmbLanguage->setEditText(u"Typed in"_s);
+    QCOMPARE(w.voice().folder(), u"Typed in"_s);
+    ui(w).mnuSaveSet->trigger();
     QCOMPARE(savedLines().mid(68, 2), (QStringList{ u"*Language"_s, u"Programer"_s }));
 }
 
@@ -603,9 +604,9 @@ void tst_Settings::alarmRecord()
     QFETCH(bool, on);
     QVERIFY(writeIni(bytes));
     frmTAVI w(m_clock, m_sound, m_boxes);
-    QCOMPARE(w.mnuAlarmOn->isChecked(), on);
-    QCOMPARE(w.chkAlarmOn->isChecked(), on);
-    w.mnuSaveSet->trigger();
+    QCOMPARE(ui(w).mnuAlarmOn->isChecked(), on);
+    QCOMPARE(ui(w).chkAlarmOn->isChecked(), on);
+    ui(w).mnuSaveSet->trigger();
     QCOMPARE(savedLines().mid(70, 2), (QStringList{ u"*AlrmoN"_s, on ? u"oN"_s : u"oFF"_s }));
 }
 
@@ -628,10 +629,10 @@ void tst_Settings::alarmTimeRecord()
     QFETCH(QString, label);
     QVERIFY(writeIni(bytes));
     frmTAVI w(m_clock, m_sound, m_boxes);
-    QCOMPARE(w.AlarmTime, alarmTime);
-    QCOMPARE(w.txtAlarmTime->text(), alarmTime);
-    QCOMPARE(w.lblAlarmTime->text(), label);
-    w.mnuSaveSet->trigger();
+    QCOMPARE(w.alarm().time(), alarmTime);
+    QCOMPARE(ui(w).txtAlarmTime->text(), alarmTime);
+    QCOMPARE(ui(w).lblAlarmTime->text(), label);
+    ui(w).mnuSaveSet->trigger();
     QCOMPARE(savedLines().mid(72, 2), (QStringList{ u"*AlmTim"_s, alarmTime }));
 }
 
@@ -639,17 +640,17 @@ void tst_Settings::saveWritesWhatTheWindowHolds()
 {
     QVERIFY(writeIni(example()));
     frmTAVI w(m_clock, m_sound, m_boxes);
-    w.mnuAnalog->trigger();
-    w.mnu15Min->trigger();
+    ui(w).mnuAnalog->trigger();
+    ui(w).mnu15Min->trigger();
     w.lblTimeSchedule_Click();
-    w.Combo1[0]->setEditText(u"22"_s);
-    w.Combo1[1]->setEditText(u"5"_s);
-    w.LanSet->Combo1[1]->setEditText(u"Fr"_s); // typed into a row, the dialog never applied
-    w.LanSet->Combo1[2]->setEditText(u"Eng"_s);
-    w.LanSet->txtLanFolder[3]->setText(u"Deutsch"_s);
-    w.mnuSlot[2]->trigger();
-    w.txtAlarmTime->setText(u"6:05"_s);
-    w.mnuAlarmOn->trigger();
+    ui(w).Combo1[0]->setEditText(u"22"_s);
+    ui(w).Combo1[1]->setEditText(u"5"_s);
+    ui(w).LanSet->Combo1[1]->setEditText(u"Fr"_s); // typed into a row, the dialog never applied
+    ui(w).LanSet->Combo1[2]->setEditText(u"Eng"_s);
+    ui(w).LanSet->txtLanFolder[3]->setText(u"Deutsch"_s);
+    ui(w).mnuSlot[2]->trigger();
+    ui(w).txtAlarmTime->setText(u"6:05"_s);
+    ui(w).mnuAlarmOn->trigger();
 
     QStringList expected = QString::fromUtf8(example()).split(u"\r\n"_s);
     expected.removeLast();
@@ -665,7 +666,7 @@ void tst_Settings::saveWritesWhatTheWindowHolds()
     expected[71] = u"oN"_s;
     expected[73] = u"06:05"_s;
 
-    w.mnuSaveSet->trigger();
+    ui(w).mnuSaveSet->trigger();
     QCOMPARE(savedIni(), joinLines(expected));
     QVERIFY(m_boxes.shown.isEmpty());
 }
@@ -675,8 +676,8 @@ void tst_Settings::endSaveSettingSavesThenEnds()
     QVERIFY(writeIni(example()));
     frmTAVI w(m_clock, m_sound, m_boxes);
     w.show();
-    w.mnuSlot[0]->trigger();
-    w.mnuEndSaveSet->trigger();
+    ui(w).mnuSlot[0]->trigger();
+    ui(w).mnuEndSaveSet->trigger();
     QVERIFY(w.isHidden());
     QCOMPARE(savedLines().mid(68, 2), (QStringList{ u"*Language"_s, u"Programer"_s }));
     QVERIFY(m_boxes.shown.isEmpty());
@@ -719,11 +720,11 @@ void tst_Settings::closeBoxAsksOnlyWhenChanged()
     w.show();
     const QByteArray before = withFile ? savedIni() : QByteArray("<unreadable>");
     if (change >= 1)
-        w.mnu30Min->trigger();
+        ui(w).mnu30Min->trigger();
     if (change == 2)
         w.mnuInterval_Click(withFile ? 1 : 0); // back to 1hour, or to Nothing
     if (change == 3)
-        w.mnuSaveSet->trigger();
+        ui(w).mnuSaveSet->trigger();
     m_boxes.answers = answers;
 
     QCOMPARE(w.close(), closes);
@@ -742,7 +743,7 @@ void tst_Settings::closeBoxAsksOnlyWhenChanged()
 
     // Cancel: the clock goes on, and the next close asks again.
     if (!closes) {
-        QVERIFY(w.Timer2->isActive());
+        QVERIFY(ui(w).Timer2->isActive());
         m_boxes.answers = { MessageBoxes::No };
         QVERIFY(w.close());
         QCOMPARE(m_boxes.shown.size(), 2);
@@ -754,7 +755,7 @@ void tst_Settings::closeBoxKeepsTheClockOpenWhenTheSaveFails()
     QVERIFY(QDir().mkdir(IniName)); // a folder of that name: no file can be saved there
     frmTAVI w(m_clock, m_sound, m_boxes);
     w.show();
-    w.mnu30Min->trigger();
+    ui(w).mnu30Min->trigger();
     m_boxes.answers = { MessageBoxes::Yes };
     QVERIFY(!w.close());
     QVERIFY(!w.isHidden());
@@ -768,8 +769,8 @@ void tst_Settings::endNeitherAsksNorSaves()
     QVERIFY(writeIni(example()));
     frmTAVI w(m_clock, m_sound, m_boxes);
     w.show();
-    w.mnu30Min->trigger();
-    w.mnuEnd->trigger();
+    ui(w).mnu30Min->trigger();
+    ui(w).mnuEnd->trigger();
     QVERIFY(w.isHidden());
     QVERIFY(m_boxes.shown.isEmpty());
     QCOMPARE(savedIni(), example());
@@ -788,7 +789,7 @@ void tst_Settings::sessionEndSavesChangesWithoutAsking()
     frmTAVI w(m_clock, m_sound, m_boxes);
     w.show();
     if (changed)
-        w.mnu30Min->trigger();
+        ui(w).mnu30Min->trigger();
     w.saveChangedSettings();
     QVERIFY(m_boxes.shown.isEmpty());
     QCOMPARE(QFile::exists(IniName), changed);
@@ -803,8 +804,8 @@ void tst_Settings::saveSettingSaysItSaved()
 {
     frmTAVI w(m_clock, m_sound, m_boxes);
     const QString dateCaption = w.windowTitle();
-    w.mnuSaveSet->trigger();
-    w.mnuSaveSet->trigger();
+    ui(w).mnuSaveSet->trigger();
+    ui(w).mnuSaveSet->trigger();
     QCOMPARE(w.windowTitle(), u"Settings saved - "_s + dateCaption);
     QVERIFY(m_boxes.shown.isEmpty()); // nothing to close
     // A few seconds later the caption is the date again.
@@ -873,7 +874,7 @@ void tst_Settings::failedSaveKeepsTheFileAndTellsTheUser()
 
     frmTAVI w(m_clock, m_sound, m_boxes);
     w.show();
-    w.mnuSlot[0]->trigger(); // something to save
+    ui(w).mnuSlot[0]->trigger(); // something to save
     const auto save = [&w, trap](QAction *command) {
         if (trap == Trap::WriteCutOff) {
             const traps::FileSizeLimit limit(100);
@@ -882,8 +883,8 @@ void tst_Settings::failedSaveKeepsTheFileAndTellsTheUser()
             command->trigger();
         }
     };
-    save(w.mnuSaveSet);
-    save(w.mnuEndSaveSet);
+    save(ui(w).mnuSaveSet);
+    save(ui(w).mnuEndSaveSet);
 
     QCOMPARE(m_boxes.shown.size(), 2);
     for (const FakeMessageBoxes::Shown &box : std::as_const(m_boxes.shown)) {
@@ -908,7 +909,7 @@ void tst_Settings::failedSaveKeepsTheFileAndTellsTheUser()
 
     if (trap == Trap::WriteCutOff) {
         // Once the disk takes it again, the settings are all still there to save.
-        w.mnuEndSaveSet->trigger();
+        ui(w).mnuEndSaveSet->trigger();
         QVERIFY(w.isHidden());
         QCOMPARE(savedLines().mid(68, 2), (QStringList{ u"*Language"_s, u"Programer"_s }));
     }

@@ -5,12 +5,13 @@
 #include "MonitorRecorder.h"
 #include "SoundTest.h"
 #include "ToneVoice.h"
-#include "app/ClickableLabel.h"
-#include "app/ClockTime.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
+#include "clock/ClockTime.h"
 #include "speech/PulseOutput.h"
 #include "speech/grammars/Grammar.h"
-#include "voices/frmLanSet.h"
+#include "window/ClickableLabel.h"
+#include "window/frmLanSet.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -95,23 +96,23 @@ void tst_AnnounceSound::enterKeyAnnounces()
         QVERIFY(voice.write());
 
     if (random) // the list rebuilt as the voice and the Random entry after it
-        w->cmbLanguage->clear();
+        ui(*w).cmbLanguage->clear();
     w->EnableVoiceSlot(int16_t(slot), folder);
-    w->LanSet->Combo1[size_t(slot)]->setEditText(type);
+    ui(*w).LanSet->Combo1[size_t(slot)]->setEditText(type);
     if (random) {
         w->ShowRandomEntry(u"Random"_s);
-        w->mnuUser00->trigger();
+        ui(*w).mnuUser00->trigger();
     } else {
-        w->mnuSlot[size_t(slot)]->trigger();
+        ui(*w).mnuSlot[size_t(slot)]->trigger();
     }
-    const QString chosen = w->Folder;
+    const QString chosen = w->voice().folder();
 
     m_clock.setTime(time);
     w->show();
     QVERIFY(QTest::qWaitForWindowActive(w.get()));
     w->Timer2_Timer(); // the caption AM/PM of the clock's time, which the grammars read
     const app::ClockTime now = app::FormatClockTime(w->currentTimeText());
-    const QString caption = w->lblAMPM->text();
+    const QString caption = ui(*w).lblAMPM->text();
     QCOMPARE(caption, now.text.left(2));
     QStringList expected;
     if (folderExists) {
@@ -127,7 +128,7 @@ void tst_AnnounceSound::enterKeyAnnounces()
     QTimer sampler;
     sampler.setInterval(20);
     connect(&sampler, &QTimer::timeout, this,
-        [&] { hiddenWhilePlaying.append(w->cmdNowTime->isHidden()); });
+        [&] { hiddenWhilePlaying.append(ui(*w).cmdNowTime->isHidden()); });
 
     MonitorRecorder recorder;
     QVERIFY2(recorder.start(), qPrintable(recorder.error()));
@@ -143,10 +144,10 @@ void tst_AnnounceSound::enterKeyAnnounces()
         QVERIFY(!hiddenWhilePlaying.isEmpty());
         QVERIFY(!hiddenWhilePlaying.contains(false));
     }
-    QVERIFY(!w->cmdNowTime->isHidden());
-    QCOMPARE(w->Folder, chosen);
-    QCOMPARE(w->LangType, type);
-    QCOMPARE(w->TimeText, now.text);
+    QVERIFY(!ui(*w).cmdNowTime->isHidden());
+    QCOMPARE(w->voice().folder(), chosen);
+    QCOMPARE(w->voice().typeCode(), type);
+    QCOMPARE(w->fields().TimeText, now.text);
 }
 
 QTEST_MAIN(tst_AnnounceSound)

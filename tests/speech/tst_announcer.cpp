@@ -5,11 +5,12 @@
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
 #include "ScratchDir.h"
-#include "app/ClickableLabel.h"
-#include "app/Notices.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
 #include "speech/Announcer.h"
 #include "speech/grammars/Grammar.h"
+#include "window/ClickableLabel.h"
+#include "window/Notices.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QApplication>
@@ -114,35 +115,35 @@ void tst_Announcer::stopEndsARingingAlarmAtOnce()
     QFETCH(int, key);
     makeWindow(QTime(7, 30, 20)); // past the ten seconds in which the alarm restarts
     w->cmdAlarmTest_Click();
-    QCOMPARE(QApplication::focusWidget(), w->cmdAlarmStop);
+    QCOMPARE(QApplication::focusWidget(), ui(*w).cmdAlarmStop);
     bool pressed = false;
     m_sound.onPlay = [&](const QString &) {
         // The user acts while the first clip plays: the key is handled then, not after.
         if (std::exchange(pressed, true))
             return;
         if (key == 0)
-            QTest::mouseClick(w->cmdAlarmStop, Qt::LeftButton);
+            QTest::mouseClick(ui(*w).cmdAlarmStop, Qt::LeftButton);
         else
             QTest::keyClick(keyTarget(w.get()), Qt::Key(key));
-        QVERIFY(!w->tmrAlarmInt->isActive());
-        QVERIFY(w->cmdAlarmStop->isHidden());
+        QVERIFY(!ui(*w).tmrAlarmInt->isActive());
+        QVERIFY(ui(*w).cmdAlarmStop->isHidden());
     };
     w->tmrAlarmInt_Timer();
     QCOMPARE(m_sound.cuts, 1); // the clip that played was cut
     QCOMPARE(m_sound.played.size(), 1); // and nothing of the announcement followed it
     QVERIFY(!w->isBusy());
-    QCOMPARE(w->AlarmCount, int16_t(0));
+    QCOMPARE(w->alarm().count(), int16_t(0));
     QCoreApplication::processEvents();
-    QVERIFY(!w->tmrAlarmInt->isActive());
-    QVERIFY(w->fraAlarmSet->isHidden()); // the key opened nothing once the cover had gone
+    QVERIFY(!ui(*w).tmrAlarmInt->isActive());
+    QVERIFY(ui(*w).fraAlarmSet->isHidden()); // the key opened nothing once the cover had gone
     QCOMPARE(m_sound.played.size(), 1);
 }
 
 void tst_Announcer::spaceDuringAnAnnouncementOpensNothingLater()
 {
     makeWindow(QTime(13, 16, 15));
-    w->lblAlarmTime->setFocus(); // Space there opens the alarm frame
-    const QString schedule = w->lblTimeSchedule->text();
+    ui(*w).lblAlarmTime->setFocus(); // Space there opens the alarm frame
+    const QString schedule = ui(*w).lblTimeSchedule->text();
     bool pressed = false;
     m_sound.onPlay = [&](const QString &) {
         if (!std::exchange(pressed, true))
@@ -152,22 +153,22 @@ void tst_Announcer::spaceDuringAnAnnouncementOpensNothingLater()
     // then, as it would without the announcement, and the announcement is not cut.
     QTest::keyClick(w.get(), Qt::Key_Return);
     QCOMPARE(m_sound.played, clipsAt(u"PM 01:16:15"_s));
-    QVERIFY(!w->fraAlarmSet->isHidden());
+    QVERIFY(!ui(*w).fraAlarmSet->isHidden());
     QTest::keyClick(keyTarget(w.get()), Qt::Key_Escape);
-    QVERIFY(w->fraAlarmSet->isHidden());
+    QVERIFY(ui(*w).fraAlarmSet->isHidden());
 
     // Space pressed while the Time button that had the focus is hidden for its announcement:
     // nothing has the focus to act on, then or afterwards.
     m_sound.clear();
     pressed = false;
-    w->cmdNowTime->setFocus();
-    QTest::keyClick(w->cmdNowTime, Qt::Key_Space);
+    ui(*w).cmdNowTime->setFocus();
+    QTest::keyClick(ui(*w).cmdNowTime, Qt::Key_Space);
     QCOMPARE(m_sound.played, clipsAt(u"PM 01:16:15"_s));
     QCoreApplication::processEvents();
-    QVERIFY(w->fraAlarmSet->isHidden());
-    QCOMPARE(w->lblTimeSchedule->text(), schedule);
+    QVERIFY(ui(*w).fraAlarmSet->isHidden());
+    QCOMPARE(ui(*w).lblTimeSchedule->text(), schedule);
     QCOMPARE(m_sound.played.size(), 3); // spoken once
-    QCOMPARE(QApplication::focusWidget(), w->cmdNowTime);
+    QCOMPARE(QApplication::focusWidget(), ui(*w).cmdNowTime);
 }
 
 void tst_Announcer::keysAfterTimeChangeNoSetting_data()
@@ -187,13 +188,13 @@ void tst_Announcer::keysAfterTimeChangeNoSetting()
     QFETCH(int, key);
     QFETCH(bool, whilePlaying);
     makeWindow(QTime(10, 15, 0));
-    w->mnu1Min->trigger();
-    const QString interval = w->cmbTimeInt->currentText();
-    const QString schedule = w->lblTimeSchedule->text();
-    const QString start = w->Combo1[0]->currentText();
-    const QString end = w->Combo1[1]->currentText();
-    const QString voice = w->cmbLanguage->currentText();
-    w->cmdNowTime->setFocus();
+    ui(*w).mnu1Min->trigger();
+    const QString interval = ui(*w).cmbTimeInt->currentText();
+    const QString schedule = ui(*w).lblTimeSchedule->text();
+    const QString start = ui(*w).Combo1[0]->currentText();
+    const QString end = ui(*w).Combo1[1]->currentText();
+    const QString voice = ui(*w).cmbLanguage->currentText();
+    ui(*w).cmdNowTime->setFocus();
     bool pressed = false;
     if (whilePlaying) {
         m_sound.onPlay = [&](const QString &) {
@@ -203,22 +204,22 @@ void tst_Announcer::keysAfterTimeChangeNoSetting()
             QTest::keyClick(keyTarget(w.get()), Qt::Key(key));
         };
     }
-    QTest::keyClick(w->cmdNowTime, Qt::Key_Return);
+    QTest::keyClick(ui(*w).cmdNowTime, Qt::Key_Return);
     QCOMPARE(m_sound.played.size(), 3);
     if (!whilePlaying) {
         QTest::keyClick(keyTarget(w.get()), Qt::Key(key));
         QTest::keyClick(keyTarget(w.get()), Qt::Key(key));
     }
     QCoreApplication::processEvents();
-    QCOMPARE(w->IntervalMin, int16_t(1));
-    QCOMPARE(w->cmbTimeInt->currentText(), interval);
-    QCOMPARE(w->lblTimeSchedule->text(), schedule);
-    QCOMPARE(w->Combo1[0]->currentText(), start);
-    QCOMPARE(w->Combo1[1]->currentText(), end);
-    QCOMPARE(w->cmbLanguage->currentText(), voice);
-    QVERIFY(w->fraAlarmSet->isHidden());
-    QVERIFY(!w->lblTime->isHidden()); // still digital
-    QCOMPARE(QApplication::focusWidget(), w->cmdNowTime);
+    QCOMPARE(w->schedule().intervalMinutes(), int16_t(1));
+    QCOMPARE(ui(*w).cmbTimeInt->currentText(), interval);
+    QCOMPARE(ui(*w).lblTimeSchedule->text(), schedule);
+    QCOMPARE(ui(*w).Combo1[0]->currentText(), start);
+    QCOMPARE(ui(*w).Combo1[1]->currentText(), end);
+    QCOMPARE(ui(*w).cmbLanguage->currentText(), voice);
+    QVERIFY(ui(*w).fraAlarmSet->isHidden());
+    QVERIFY(!ui(*w).lblTime->isHidden()); // still digital
+    QCOMPARE(QApplication::focusWidget(), ui(*w).cmdNowTime);
 }
 
 void tst_Announcer::intervalDueDuringASlowCheckFollowsWhole()
@@ -226,7 +227,7 @@ void tst_Announcer::intervalDueDuringASlowCheckFollowsWhole()
     // Time pressed a moment before the hour; reading its first clip takes past the hour, when
     // the tick falls due with the hourly announcement.
     makeWindow(QTime(6, 59, 59));
-    w->mnu0Min->trigger();
+    ui(*w).mnu0Min->trigger();
     bool slow = true;
     m_sound.onCheck = [&](const QString &) {
         if (!std::exchange(slow, false))
@@ -263,8 +264,8 @@ void tst_Announcer::onlyOneAnnouncementAtATime()
 void tst_Announcer::sweepStopCutsTheStep()
 {
     makeWindow(QTime(9, 41, 0));
-    w->mnuHourCont->trigger();
-    QVERIFY(!w->cmdStopTest->isHidden());
+    ui(*w).mnuHourCont->trigger();
+    QVERIFY(!ui(*w).cmdStopTest->isHidden());
     bool pressed = false;
     m_sound.onPlay = [&](const QString &) {
         if (!std::exchange(pressed, true))
@@ -274,9 +275,9 @@ void tst_Announcer::sweepStopCutsTheStep()
     QCOMPARE(m_sound.cuts, 1);
     QCOMPARE(m_sound.played.size(), 1);
     w->tmrTest_Timer(); // the tick after Stop ends the sweep
-    QVERIFY(!w->tmrTest->isActive());
-    QVERIFY(w->cmdStopTest->isHidden());
-    QVERIFY(!w->cmdNowTime->isHidden());
+    QVERIFY(!ui(*w).tmrTest->isActive());
+    QVERIFY(ui(*w).cmdStopTest->isHidden());
+    QVERIFY(!ui(*w).cmdNowTime->isHidden());
     QCOMPARE(m_sound.played.size(), 1);
 }
 
@@ -289,7 +290,7 @@ void tst_Announcer::unplayableClipPlaysNothingAndTells()
     QVERIFY(m_sound.played.isEmpty());
     QCOMPARE(w->notices().told().size(), 1);
     QVERIFY(w->notices().told().constFirst().contains(u"01m.wav"));
-    QVERIFY(!w->cmdNowTime->isHidden());
+    QVERIFY(!ui(*w).cmdNowTime->isHidden());
 }
 
 QTEST_MAIN(tst_Announcer)

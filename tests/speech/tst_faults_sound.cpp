@@ -9,12 +9,13 @@
 #include "PrivateServer.h"
 #include "SoundTest.h"
 #include "ToneVoice.h"
-#include "app/ClickableLabel.h"
-#include "app/ClockTime.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
+#include "clock/ClockTime.h"
 #include "speech/PulseOutput.h"
 #include "speech/grammars/Grammar.h"
-#include "voices/frmLanSet.h"
+#include "window/ClickableLabel.h"
+#include "window/frmLanSet.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QApplication>
@@ -143,8 +144,8 @@ void tst_FaultsSound::initTestCase()
     m_sound = std::make_unique<TimedOutput>(*m_real);
     w = std::make_unique<frmTAVI>(m_clock, *m_sound, m_boxes);
     w->EnableVoiceSlot(1, u"Tones"_s);
-    w->LanSet->Combo1[1]->setEditText(u"Ja"_s);
-    w->mnuSlot[1]->trigger();
+    ui(*w).LanSet->Combo1[1]->setEditText(u"Ja"_s);
+    ui(*w).mnuSlot[1]->trigger();
     w->show();
     QVERIFY(QTest::qWaitForWindowExposed(w.get()));
 }
@@ -214,7 +215,7 @@ void tst_FaultsSound::announceWhileGoing(Part part, bool midClip)
         QVERIFY2(ms <= BoundMs, qPrintable(tookText(m_sound->took)));
     if (midClip)
         QVERIFY2(announcement >= ClipMs / 2, "the announcement ended before the server went");
-    QVERIFY(!w->cmdNowTime->isHidden());
+    QVERIFY(!ui(*w).cmdNowTime->isHidden());
     QVERIFY(!w->isBusy());
 }
 
@@ -228,10 +229,10 @@ void tst_FaultsSound::announceWhileAway()
 
 void tst_FaultsSound::verifyClockGoesOn()
 {
-    QVERIFY(w->Timer2->isActive());
+    QVERIFY(ui(*w).Timer2->isActive());
     m_clock.advance(1);
     const QString shown = app::FormatClockTime(app::TimeOfDayText(m_clock.now().time())).text;
-    QTRY_COMPARE_WITH_TIMEOUT(w->lblTime->text(), shown.right(8), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(ui(*w).lblTime->text(), shown.right(8), 2000);
 }
 
 void tst_FaultsSound::goneThenBack_data()
@@ -321,7 +322,7 @@ void tst_FaultsSound::frozenMidAnnouncementThenThawed()
     QCOMPARE(m_sound->took.size(), expectedNow().size());
     for (const qint64 ms : std::as_const(m_sound->took))
         QVERIFY2(ms <= BoundMs, qPrintable(tookText(m_sound->took)));
-    QVERIFY(!w->cmdNowTime->isHidden());
+    QVERIFY(!ui(*w).cmdNowTime->isHidden());
     verifyClockGoesOn();
 
     // Still frozen: an announcement neither hangs nor waits out every clip again.

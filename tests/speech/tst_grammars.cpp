@@ -3,9 +3,10 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
-#include "app/ClickableLabel.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
 #include "speech/grammars/Grammar.h"
+#include "window/ClickableLabel.h"
+#include "window/frmTAVI.h"
 
 #include <QDir>
 #include <QSet>
@@ -462,31 +463,27 @@ void tst_Grammars::windowStoresEachPathBeforePlaying()
     QDir::setCurrent(oldCwd);
 
     const speech::TimeFields fields = fieldsAt(hhmm, caption);
-    w.Folder = u"Voice"_s;
-    w.HourText = fields.hourText;
-    w.MinTen = fields.minTen;
-    w.MinOne = fields.minOne;
-    w.lblAMPM->setText(caption);
-    w.WavFile1 = u"old1"_s;
-    w.WavFile2 = u"old2"_s;
-    w.WavFile3 = u"old3"_s;
+    w.voice().setFolder(u"Voice"_s);
+    w.presetWords(
+        fields.hourText, fields.minTen, fields.minOne, { u"old1"_s, u"old2"_s, u"old3"_s });
+    ui(w).lblAMPM->setText(caption);
     QStringList actual;
     sound.onPlay = [&](const QString &path) {
         QString holders;
-        if (w.WavFile1 == path)
+        if (w.fields().WavFile1 == path)
             holders += u'1';
-        if (w.WavFile2 == path)
+        if (w.fields().WavFile2 == path)
             holders += u'2';
-        if (w.WavFile3 == path)
+        if (w.fields().WavFile3 == path)
             holders += u'3';
         actual.append(holders + u':' + path);
     };
     (w.*speakOf(code))();
 
     QCOMPARE(actual, heard);
-    QCOMPARE((QStringList{ w.WavFile1, w.WavFile2, w.WavFile3 }), after);
-    QCOMPARE(w.HourText, fields.hourText); // the fields are read, never written
-    QCOMPARE(w.lblAMPM->text(), caption);
+    QCOMPARE((QStringList{ w.fields().WavFile1, w.fields().WavFile2, w.fields().WavFile3 }), after);
+    QCOMPARE(w.fields().HourText, fields.hourText); // the fields are read, never written
+    QCOMPARE(ui(w).lblAMPM->text(), caption);
 }
 
 QTEST_MAIN(tst_Grammars)

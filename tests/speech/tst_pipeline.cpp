@@ -4,11 +4,12 @@
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
 #include "ScratchDir.h"
-#include "app/ClickableLabel.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
 #include "speech/RandomVoice.h"
 #include "speech/grammars/Grammar.h"
-#include "voices/frmLanSet.h"
+#include "window/ClickableLabel.h"
+#include "window/frmLanSet.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -82,7 +83,7 @@ void tst_Pipeline::init()
     m_sound.onPlay = nullptr;
     m_clock.set(QDateTime(QDate(2024, 3, 5), QTime(7, 45, 10)));
     w = std::make_unique<frmTAVI>(m_clock, m_sound, m_boxes);
-    w->lblAMPM->setText(u"AM"_s);
+    ui(*w).lblAMPM->setText(u"AM"_s);
 }
 
 void tst_Pipeline::cleanup()
@@ -94,7 +95,7 @@ void tst_Pipeline::cleanup()
 void tst_Pipeline::useVoice(int slot, const QString &folder, const QString &type)
 {
     w->EnableVoiceSlot(int16_t(slot), folder);
-    w->LanSet->Combo1[size_t(slot)]->setEditText(type);
+    ui(*w).LanSet->Combo1[size_t(slot)]->setEditText(type);
     w->mnuVoice_Click(slot);
 }
 
@@ -144,20 +145,20 @@ void tst_Pipeline::generatorIsFixedAndUniform()
 void tst_Pipeline::randomPicksOverManyAnnouncements()
 {
     w->HideAllVoiceMenus();
-    w->cmbLanguage->clear();
+    ui(*w).cmbLanguage->clear();
     w->EnableVoiceSlot(1, u"A"_s);
     w->EnableVoiceSlot(2, u"B"_s);
     w->EnableVoiceSlot(3, u"C"_s);
     w->ShowRandomEntry(u"Random"_s);
-    w->mnuUser00->trigger();
-    QCOMPARE(w->Folder, u"Random");
+    ui(*w).mnuUser00->trigger();
+    QCOMPARE(w->voice().folder(), u"Random");
 
     std::map<QString, int> picks;
     constexpr int announcements = 5000;
     for (int k = 0; k < announcements; ++k) {
         m_sound.clear();
         w->cmdNowTime_Click();
-        QCOMPARE(w->Folder, u"Random");
+        QCOMPARE(w->voice().folder(), u"Random");
         QVERIFY(!m_sound.played.isEmpty());
         ++picks[m_sound.played.first().section(u'\\', 0, 0)];
     }
@@ -169,47 +170,47 @@ void tst_Pipeline::randomPicksOverManyAnnouncements()
 
 void tst_Pipeline::randomWithOneVoiceAndWithNone()
 {
-    w->mnuUser00->trigger(); // the list holds Random alone
+    ui(*w).mnuUser00->trigger(); // the list holds Random alone
     w->cmdNowTime_Click();
     QCOMPARE(m_sound.played.first(), u"Random\\07h.wav");
-    QCOMPARE(w->Folder, u"Random");
+    QCOMPARE(w->voice().folder(), u"Random");
 
     w->HideAllVoiceMenus();
-    w->cmbLanguage->clear();
+    ui(*w).cmbLanguage->clear();
     w->EnableVoiceSlot(2, u"A"_s);
     w->ShowRandomEntry(u"Random"_s);
-    w->mnuUser00->trigger();
-    w->LanSet->Combo1[2]->setEditText(u"En"_s);
+    ui(*w).mnuUser00->trigger();
+    ui(*w).LanSet->Combo1[2]->setEditText(u"En"_s);
     m_sound.clear();
     for (int k = 0; k < 50; ++k) {
         w->cmdNowTime_Click();
-        QCOMPARE(w->Folder, u"Random");
+        QCOMPARE(w->voice().folder(), u"Random");
     }
     QCOMPARE(m_sound.played.size(), 50 * 3);
     QCOMPARE(m_sound.played.filter(u"A\\"_s).size(), 50 * 3);
-    QCOMPARE(w->LangType, u"En"); // the drawn voice's type
+    QCOMPARE(w->voice().typeCode(), u"En"); // the drawn voice's type
 }
 
 void tst_Pipeline::typeFromEarlierSlotInLookupOrder()
 {
     w->EnableVoiceSlot(3, u"Shared"_s); // German
     w->EnableVoiceSlot(4, u"Shared"_s); // Korean
-    w->LanSet->Combo1[3]->setEditText(u"Ge"_s);
-    w->LanSet->Combo1[4]->setEditText(u"Th"_s);
-    w->mnuSlot[3]->trigger();
+    ui(*w).LanSet->Combo1[3]->setEditText(u"Ge"_s);
+    ui(*w).LanSet->Combo1[4]->setEditText(u"Th"_s);
+    ui(*w).mnuSlot[3]->trigger();
     w->cmdNowTime_Click();
-    QCOMPARE(w->LangType, u"Th");
+    QCOMPARE(w->voice().typeCode(), u"Th");
     QCOMPARE(m_sound.played, expectedPaths(u"Shared"_s, u"Th"_s, u"07"_s, u"4"_s, u"5"_s, u"AM"_s));
 }
 
 void tst_Pipeline::hiddenSlotStillGivesItsType()
 {
     // Spanish is hidden and keeps its design caption.
-    w->LanSet->Combo1[7]->setEditText(u"Sp"_s);
-    w->cmbLanguage->setEditText(u"Spanish"_s);
-    QCOMPARE(w->Folder, u"Spanish");
+    ui(*w).LanSet->Combo1[7]->setEditText(u"Sp"_s);
+    ui(*w).cmbLanguage->setEditText(u"Spanish"_s);
+    QCOMPARE(w->voice().folder(), u"Spanish");
     w->cmdNowTime_Click();
-    QCOMPARE(w->LangType, u"Sp");
+    QCOMPARE(w->voice().typeCode(), u"Sp");
     QCOMPARE(m_sound.played,
         (QStringList{ u"Spanish\\07h.wav"_s, u"Spanish\\y.wav"_s, u"Spanish\\40y.wav"_s,
             u"Spanish\\05.wav"_s }));
@@ -219,12 +220,12 @@ void tst_Pipeline::unmatchedFolderKeepsLangType()
 {
     useVoice(2, u"English"_s, u"En"_s);
     w->cmdNowTime_Click();
-    QCOMPARE(w->LangType, u"En");
-    w->cmbLanguage->setEditText(u"typed by hand"_s);
+    QCOMPARE(w->voice().typeCode(), u"En");
+    ui(*w).cmbLanguage->setEditText(u"typed by hand"_s);
     m_clock.setTime(QTime(7, 11, 0));
     m_sound.clear();
     w->cmdNowTime_Click();
-    QCOMPARE(w->LangType, u"En");
+    QCOMPARE(w->voice().typeCode(), u"En");
     QCOMPARE(
         m_sound.played, (QStringList{ u"typed by hand\\07h.wav"_s, u"typed by hand\\11m.wav"_s }));
 }
@@ -264,7 +265,7 @@ void tst_Pipeline::dispatch()
     for (const QTime &t : DistinctTimes) {
         m_clock.setTime(t);
         w->cmdNowTime_Click();
-        QCOMPARE(w->LangType, langType);
+        QCOMPARE(w->voice().typeCode(), langType);
         expected += expectedPaths(u"v"_s, grammar, t.toString(u"hh"_s),
             QString::number(t.minute() / 10), QString::number(t.minute() % 10), u"AM"_s);
     }
@@ -285,37 +286,37 @@ void tst_Pipeline::folderNamesAsTyped()
 {
     QFETCH(QString, folder);
     useVoice(1, folder, u"Ja"_s);
-    QCOMPARE(w->Folder, folder);
+    QCOMPARE(w->voice().folder(), folder);
     w->cmdNowTime_Click();
     QCOMPARE(m_sound.played,
         (QStringList{ folder + u"\\07h.wav"_s, folder + u"\\40.wav"_s, folder + u"\\05m.wav"_s }));
-    QCOMPARE(w->TimeText, u"AM 07:45:10");
-    QCOMPARE(w->HourText, u"07");
-    QCOMPARE(w->MinTen, u"4");
-    QCOMPARE(w->MinOne, u"5");
+    QCOMPARE(w->fields().TimeText, u"AM 07:45:10");
+    QCOMPARE(w->fields().HourText, u"07");
+    QCOMPARE(w->fields().MinTen, u"4");
+    QCOMPARE(w->fields().MinOne, u"5");
 }
 
 void tst_Pipeline::buttonHiddenWhilePlaying()
 {
     useVoice(1, u"ja"_s, u"Ja"_s);
-    w->fraAlarmSet->show();
-    w->txtAlarmTime->setText(u"7:45"_s);
+    ui(*w).fraAlarmSet->show();
+    ui(*w).txtAlarmTime->setText(u"7:45"_s);
     QList<bool> nowHidden, alarmHidden;
     m_sound.onPlay = [&](const QString &) {
-        nowHidden.append(w->cmdNowTime->isHidden());
-        alarmHidden.append(w->cmdAlarmTime->isHidden());
+        nowHidden.append(ui(*w).cmdNowTime->isHidden());
+        alarmHidden.append(ui(*w).cmdAlarmTime->isHidden());
     };
     w->cmdNowTime_Click();
     QCOMPARE(nowHidden, (QList<bool>{ true, true, true }));
     QCOMPARE(alarmHidden, (QList<bool>{ false, false, false }));
-    QVERIFY(!w->cmdNowTime->isHidden());
+    QVERIFY(!ui(*w).cmdNowTime->isHidden());
 
     nowHidden.clear();
     alarmHidden.clear();
     w->cmdAlarmTime_Click();
     QCOMPARE(nowHidden, (QList<bool>{ false, false, false }));
     QCOMPARE(alarmHidden, (QList<bool>{ true, true, true }));
-    QVERIFY(!w->cmdAlarmTime->isHidden());
+    QVERIFY(!ui(*w).cmdAlarmTime->isHidden());
 }
 
 void tst_Pipeline::alarmTime_data()
@@ -345,16 +346,17 @@ void tst_Pipeline::alarmTime()
     QFETCH(QStringList, played);
     QFETCH(QStringList, wavFiles);
     useVoice(1, u"v"_s, u"Ja"_s);
-    w->txtAlarmTime->setText(typed);
+    ui(*w).txtAlarmTime->setText(typed);
     w->cmdAlarmTime_Click();
-    QCOMPARE(w->TimeText, timeText);
-    QCOMPARE(w->HourText, timeText.mid(3, 2));
-    QCOMPARE(w->MinTen, timeText.mid(6, 1));
-    QCOMPARE(w->MinOne, timeText.mid(7, 1));
+    QCOMPARE(w->fields().TimeText, timeText);
+    QCOMPARE(w->fields().HourText, timeText.mid(3, 2));
+    QCOMPARE(w->fields().MinTen, timeText.mid(6, 1));
+    QCOMPARE(w->fields().MinOne, timeText.mid(7, 1));
     QCOMPARE(m_sound.played, played);
-    QCOMPARE((QStringList{ w->WavFile1, w->WavFile2, w->WavFile3 }), wavFiles);
-    QCOMPARE(w->lblAMPM->text(), u"AM"); // the caption follows the clock, not this time
-    QVERIFY(!w->cmdAlarmTime->isHidden());
+    QCOMPARE((QStringList{ w->fields().WavFile1, w->fields().WavFile2, w->fields().WavFile3 }),
+        wavFiles);
+    QCOMPARE(ui(*w).lblAMPM->text(), u"AM"); // the caption follows the clock, not this time
+    QVERIFY(!ui(*w).cmdAlarmTime->isHidden());
 }
 
 void tst_Pipeline::alarmTimeNotATimeOfDay_data()
@@ -375,22 +377,24 @@ void tst_Pipeline::alarmTimeNotATimeOfDay()
     QFETCH(QString, typed);
     useVoice(1, u"A"_s, u"Ja"_s);
     useVoice(2, u"B"_s, u"En"_s);
-    w->mnuUser00->trigger();
+    ui(*w).mnuUser00->trigger();
     w->cmdNowTime_Click(); // leaves the fields of 07:45:10
-    const QStringList before{ w->TimeText, w->HourText, w->MinTen, w->MinOne, w->WavFile1,
-        w->WavFile2, w->WavFile3, w->LangType };
+    const QStringList before{ w->fields().TimeText, w->fields().HourText, w->fields().MinTen,
+        w->fields().MinOne, w->fields().WavFile1, w->fields().WavFile2, w->fields().WavFile3,
+        w->voice().typeCode() };
     m_sound.clear();
 
-    w->txtAlarmTime->setText(typed);
+    ui(*w).txtAlarmTime->setText(typed);
     w->cmdAlarmTime_Click();
 
     QCOMPARE(m_sound.played, QStringList());
-    QCOMPARE((QStringList{ w->TimeText, w->HourText, w->MinTen, w->MinOne, w->WavFile1, w->WavFile2,
-                 w->WavFile3, w->LangType }),
+    QCOMPARE((QStringList{ w->fields().TimeText, w->fields().HourText, w->fields().MinTen,
+                 w->fields().MinOne, w->fields().WavFile1, w->fields().WavFile2,
+                 w->fields().WavFile3, w->voice().typeCode() }),
         before);
-    QCOMPARE(w->Folder, u"Random");
-    QVERIFY(!w->cmdAlarmTime->isHidden());
-    QCOMPARE(w->txtAlarmTime->text(), typed);
+    QCOMPARE(w->voice().folder(), u"Random");
+    QVERIFY(!ui(*w).cmdAlarmTime->isHidden());
+    QCOMPARE(ui(*w).txtAlarmTime->text(), typed);
 }
 
 QTEST_MAIN(tst_Pipeline)

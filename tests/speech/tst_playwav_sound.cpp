@@ -4,9 +4,10 @@
 #include "MonitorRecorder.h"
 #include "SoundTest.h"
 #include "ToneVoice.h"
-#include "app/ClickableLabel.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
 #include "speech/PulseOutput.h"
+#include "window/ClickableLabel.h"
+#include "window/frmTAVI.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -468,13 +469,13 @@ void tst_PlayWavSound::windowRepaintsWhilePlaying()
         }
     } watch;
     watch.onPaint = [&] { paintedWhilePlaying = paintedWhilePlaying || playing; };
-    m_window->lblTime->installEventFilter(&watch);
+    ui(*m_window).lblTime->installEventFilter(&watch);
     QTimer::singleShot(20, m_window.get(), [&] { timerWhilePlaying = playing; });
-    m_window->lblTime->update();
+    ui(*m_window).lblTime->update();
     playing = true;
     m_window->PlayWav(clipPath(u"a.wav"_s));
     playing = false;
-    m_window->lblTime->removeEventFilter(&watch);
+    ui(*m_window).lblTime->removeEventFilter(&watch);
     QVERIFY(paintedWhilePlaying);
     QVERIFY(timerWhilePlaying);
 }

@@ -2,7 +2,8 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
+#include "window/frmTAVI.h"
 
 #include <QApplication>
 #include <QFileDialog>
@@ -43,11 +44,11 @@ void tst_Replay::init()
 void tst_Replay::testBeforeAnyAnnouncementPlaysNothing()
 {
     frmTAVI w(m_clock, m_sound, m_boxes);
-    w.mmctlWavFile.Notify = false;
-    w.cmdTest->click();
+    w.player().Notify = false;
+    ui(w).cmdTest->click();
     // Three empty paths: the real output returns at once for each, with no sound.
     QCOMPARE(m_sound.played, (QStringList{ QString(), QString(), QString() }));
-    QVERIFY(w.mmctlWavFile.Notify);
+    QVERIFY(w.player().Notify);
     QVERIFY(m_boxes.shown.isEmpty());
 }
 
@@ -55,13 +56,12 @@ void tst_Replay::testReplaysWhatTheVariablesHold()
 {
     // An announcement that set only WavFile1 leaves the others from an earlier one.
     frmTAVI w(m_clock, m_sound, m_boxes);
-    w.WavFile1 = u"English\\03.wav"_s;
-    w.WavFile2 = u"Japanese\\40.wav"_s;
-    w.WavFile3 = u"Japanese\\05m.wav"_s;
+    w.presetWords(w.fields().HourText, w.fields().MinTen, w.fields().MinOne,
+        { u"English\\03.wav"_s, u"Japanese\\40.wav"_s, u"Japanese\\05m.wav"_s });
     w.cmdTest_Click();
     QCOMPARE(m_sound.played,
         (QStringList{ u"English\\03.wav"_s, u"Japanese\\40.wav"_s, u"Japanese\\05m.wav"_s }));
-    QCOMPARE(w.mmctlWavFile.FileName, u"Japanese\\05m.wav"_s);
+    QCOMPARE(w.player().FileName, u"Japanese\\05m.wav"_s);
 }
 
 void tst_Replay::buttonsStayHidden()
@@ -69,14 +69,14 @@ void tst_Replay::buttonsStayHidden()
     frmTAVI w(m_clock, m_sound, m_boxes);
     w.show();
     w.cmdTest_Click();
-    QVERIFY(w.cmdTest->isHidden());
-    QVERIFY(w.cmdOpen->isHidden());
+    QVERIFY(ui(w).cmdTest->isHidden());
+    QVERIFY(ui(w).cmdOpen->isHidden());
 }
 
 void tst_Replay::openCancelledChangesNothing()
 {
     frmTAVI w(m_clock, m_sound, m_boxes);
-    w.mmctlWavFile.FileName = u"Japanese\\07h.wav"_s;
+    w.player().FileName = u"Japanese\\07h.wav"_s;
     QTimer::singleShot(0, [] {
         auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
         QVERIFY(dialog);
@@ -86,7 +86,7 @@ void tst_Replay::openCancelledChangesNothing()
         dialog->reject();
     });
     w.cmdOpen_Click();
-    QCOMPARE(w.mmctlWavFile.FileName, u"Japanese\\07h.wav"_s);
+    QCOMPARE(w.player().FileName, u"Japanese\\07h.wav"_s);
     QVERIFY(m_sound.played.isEmpty());
 }
 
@@ -104,13 +104,13 @@ void tst_Replay::openChosenFileOnlySetsFileName()
         static_cast<QDialog *>(dialog)->accept();
     });
     w.cmdOpen_Click();
-    QCOMPARE(QFileInfo(w.mmctlWavFile.FileName).canonicalFilePath(),
+    QCOMPARE(QFileInfo(w.player().FileName).canonicalFilePath(),
         QFileInfo(f.fileName()).canonicalFilePath());
     QVERIFY(m_sound.played.isEmpty()); // nothing is opened or played
     // The next clip sets its own name, so the chosen file is never heard.
     w.PlayWav(u"Japanese\\07h.wav"_s);
     QCOMPARE(m_sound.played, QStringList{ u"Japanese\\07h.wav"_s });
-    QCOMPARE(w.mmctlWavFile.FileName, u"Japanese\\07h.wav"_s);
+    QCOMPARE(w.player().FileName, u"Japanese\\07h.wav"_s);
 }
 
 QTEST_MAIN(tst_Replay)

@@ -5,10 +5,11 @@
 #include "FakeMessageBoxes.h"
 #include "ScratchDir.h"
 #include "ToneVoice.h"
-#include "app/Notices.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
 #include "speech/PulseOutput.h"
 #include "speech/grammars/Grammar.h"
+#include "window/Notices.h"
+#include "window/frmTAVI.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -81,7 +82,7 @@ void tst_StuckDecode::hungClipIsGivenUpInTimeAndTheWindowAnswers()
     w.mnuVoice_Click(1);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    w.cmdNowTime->setFocus();
+    ui(w).cmdNowTime->setFocus();
 
     // While the clip is being read the user moves on with Tab: the window answers at once.
     QWidget *focusWhileReading = nullptr;
@@ -95,7 +96,7 @@ void tst_StuckDecode::hungClipIsGivenUpInTimeAndTheWindowAnswers()
     const qint64 tookMs = took.elapsed();
     QCOMPARE(said.outcome, Announcer::Outcome::Unplayable);
     QVERIFY2(tookMs < BoundMs + 1000, qPrintable(u"took %1 ms"_s.arg(tookMs)));
-    QVERIFY(focusWhileReading && focusWhileReading != w.cmdNowTime);
+    QVERIFY(focusWhileReading && focusWhileReading != ui(w).cmdNowTime);
     QCOMPARE(w.notices().told().size(), 1);
     QVERIFY2(w.notices().told().constFirst().contains(u"07h.wav"),
         qPrintable(w.notices().told().constFirst()));
@@ -113,7 +114,7 @@ void tst_StuckDecode::hungClipIsGivenUpInTimeAndTheWindowAnswers()
     // Once the mount answers again the voice speaks.
     hung->release();
     QCOMPARE(w.speakTimeNow(Announcer::Source::Time).outcome, Announcer::Outcome::Spoken);
-    QVERIFY(!w.cmdNowTime->isHidden());
+    QVERIFY(!ui(w).cmdNowTime->isHidden());
 }
 
 QTEST_MAIN(tst_StuckDecode)

@@ -4,12 +4,13 @@
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
 #include "ScratchDir.h"
-#include "app/ClickableLabel.h"
-#include "app/Twips.h"
-#include "app/frmTAVI.h"
-#include "display/AnalogFace.h"
+#include "WindowUi.h"
 #include "speech/SweepSteps.h"
-#include "voices/frmLanSet.h"
+#include "window/AnalogFace.h"
+#include "window/ClickableLabel.h"
+#include "window/Twips.h"
+#include "window/frmLanSet.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -130,9 +131,9 @@ void tst_Sweeps::cleanup()
 void tst_Sweeps::useVoice(int slot, const QString &folder, const QString &type)
 {
     m_w->EnableVoiceSlot(int16_t(slot), folder);
-    m_w->LanSet->Combo1[size_t(slot)]->setEditText(type);
+    ui(*m_w).LanSet->Combo1[size_t(slot)]->setEditText(type);
     m_w->mnuVoice_Click(slot);
-    QCOMPARE(m_w->Folder, folder);
+    QCOMPARE(m_w->voice().folder(), folder);
 }
 
 void tst_Sweeps::useRandomOfThree()
@@ -141,10 +142,10 @@ void tst_Sweeps::useRandomOfThree()
     m_w->EnableVoiceSlot(EnglishSlot, u"B"_s);
     m_w->EnableVoiceSlot(User03Slot, u"C"_s);
     for (const int slot : { JapaneseSlot, EnglishSlot, User03Slot })
-        m_w->LanSet->Combo1[size_t(slot)]->setEditText(u"Ja"_s);
+        ui(*m_w).LanSet->Combo1[size_t(slot)]->setEditText(u"Ja"_s);
     // The list as start-up leaves it when the settings file makes these slots available:
     // the voices first, the Random entry last.
-    QComboBox *list = m_w->cmbLanguage;
+    QComboBox *list = ui(*m_w).cmbLanguage;
     for (int i = list->count() - 1; i >= 0; --i) {
         if (list->itemText(i) == u"Random")
             list->removeItem(i);
@@ -152,13 +153,13 @@ void tst_Sweeps::useRandomOfThree()
     list->addItem(u"Random"_s);
     QCOMPARE(list->count(), 4);
     m_w->mnuVoice_Click(voices::RandomEntry);
-    QCOMPARE(m_w->Folder, u"Random"_s);
+    QCOMPARE(m_w->voice().folder(), u"Random"_s);
 }
 
 int tst_Sweeps::tickToEnd(int bound)
 {
     int ticks = 0;
-    while (m_w->tmrTest->isActive() && ticks < bound) {
+    while (ui(*m_w).tmrTest->isActive() && ticks < bound) {
         m_w->tmrTest_Timer();
         ++ticks;
     }
@@ -167,10 +168,11 @@ int tst_Sweeps::tickToEnd(int bound)
 
 void tst_Sweeps::verifyIdle()
 {
-    QVERIFY(m_w->Timer2->isActive());
-    QVERIFY(!m_w->tmrTest->isActive());
-    QVERIFY(!m_w->cmdNowTime->isHidden());
-    for (QAction *entry : { m_w->mnuHour, m_w->mnuHourCont, m_w->mnuMin, m_w->mnuMinCont })
+    QVERIFY(ui(*m_w).Timer2->isActive());
+    QVERIFY(!ui(*m_w).tmrTest->isActive());
+    QVERIFY(!ui(*m_w).cmdNowTime->isHidden());
+    for (QAction *entry :
+        { ui(*m_w).mnuHour, ui(*m_w).mnuHourCont, ui(*m_w).mnuMin, ui(*m_w).mnuMinCont })
         QVERIFY2(entry->isEnabled(), qPrintable(entry->objectName()));
 }
 
@@ -234,9 +236,10 @@ void tst_Sweeps::hourSweepSpeaksTwelveAmThenTwelvePm()
     QFETCH(QString, pmSuffix);
     useVoice(User03Slot, u"V"_s, type);
     QStringList captions;
-    m_boxes->onAsk = [&](const QString &, const QString &) { captions << m_w->lblAMPM->text(); };
+    m_boxes->onAsk
+        = [&](const QString &, const QString &) { captions << ui(*m_w).lblAMPM->text(); };
 
-    m_w->mnuHour->trigger();
+    ui(*m_w).mnuHour->trigger();
 
     QStringList expected;
     for (const QString &h : halfDayHours())
@@ -255,9 +258,9 @@ void tst_Sweeps::hourSweepSpeaksTwelveAmThenTwelvePm()
     QCOMPARE(captions[12], u"PM"_s);
     QCOMPARE(captions.last(), u"PM"_s);
     QVERIFY(m_boxes->shown.first().question);
-    QCOMPARE(m_w->Hour24, int16_t(23));
-    QCOMPARE(m_w->TestAnswer, int16_t(MessageBoxes::Yes));
-    QCOMPARE(m_w->Folder, u"V"_s);
+    QCOMPARE(m_w->fields().Hour24, int16_t(23));
+    QCOMPARE(m_w->fields().TestAnswer, int16_t(MessageBoxes::Yes));
+    QCOMPARE(m_w->voice().folder(), u"V"_s);
     verifyIdle();
 }
 
@@ -265,9 +268,10 @@ void tst_Sweeps::oneShotMinuteSweepAsksFiftyNineTimes()
 {
     useVoice(JapaneseSlot, u"V"_s, u"Ja"_s);
     QStringList captions;
-    m_boxes->onAsk = [&](const QString &, const QString &) { captions << m_w->lblAMPM->text(); };
+    m_boxes->onAsk
+        = [&](const QString &, const QString &) { captions << ui(*m_w).lblAMPM->text(); };
 
-    m_w->mnuMin->trigger();
+    ui(*m_w).mnuMin->trigger();
 
     QCOMPARE(m_boxes->shown.size(), 59);
     QStringList expectedClips;
@@ -279,10 +283,10 @@ void tst_Sweeps::oneShotMinuteSweepAsksFiftyNineTimes()
     QCOMPARE(m_sound->played, expectedClips);
     QCOMPARE(QSet<QString>(captions.begin(), captions.end()), QSet<QString>{ u"TEST"_s });
     // The display keeps the last test time until the next tick's new second.
-    QCOMPARE(m_w->lblAMPM->text(), u"TEST"_s);
-    QCOMPARE(m_w->lblTime->text(), u"59"_s);
-    QCOMPARE(m_w->TimeText, u"AM 12:59:00"_s);
-    QCOMPARE(m_w->WavFile1, u"TEST"_s);
+    QCOMPARE(ui(*m_w).lblAMPM->text(), u"TEST"_s);
+    QCOMPARE(ui(*m_w).lblTime->text(), u"59"_s);
+    QCOMPARE(m_w->fields().TimeText, u"AM 12:59:00"_s);
+    QCOMPARE(m_w->fields().WavFile1, u"TEST"_s);
     verifyIdle();
 }
 
@@ -317,34 +321,34 @@ void tst_Sweeps::answersDecideWhatIsSpoken()
         useRandomOfThree();
     else
         useVoice(JapaneseSlot, u"V"_s, u"Ja"_s);
-    const QString folder = m_w->Folder;
+    const QString folder = m_w->voice().folder();
     m_boxes->answers = answers;
 
-    (hour ? m_w->mnuHour : m_w->mnuMin)->trigger();
+    (hour ? ui(*m_w).mnuHour : ui(*m_w).mnuMin)->trigger();
 
     QCOMPARE(m_boxes->shown.size(), answers.size());
-    QCOMPARE(m_w->TestAnswer, answers.last());
+    QCOMPARE(m_w->fields().TestAnswer, answers.last());
     QCOMPARE(m_sound->played, played);
-    QCOMPARE(m_w->Folder, folder);
+    QCOMPARE(m_w->voice().folder(), folder);
     verifyIdle();
 }
 
 void tst_Sweeps::oneShotSweepHoldsTheClockAndTheMenus()
 {
     useVoice(JapaneseSlot, u"V"_s, u"Ja"_s);
-    QVERIFY(m_w->Timer2->isActive());
+    QVERIFY(ui(*m_w).Timer2->isActive());
     int asked = 0;
     m_boxes->onAsk = [&](const QString &, const QString &) {
         ++asked;
-        QVERIFY(!m_w->Timer2->isActive());
-        QVERIFY(m_w->cmdNowTime->isHidden());
-        QVERIFY(!m_w->mnuHour->isEnabled());
-        QVERIFY(!m_w->mnuMinCont->isEnabled());
+        QVERIFY(!ui(*m_w).Timer2->isActive());
+        QVERIFY(ui(*m_w).cmdNowTime->isHidden());
+        QVERIFY(!ui(*m_w).mnuHour->isEnabled());
+        QVERIFY(!ui(*m_w).mnuMinCont->isEnabled());
     };
-    m_sound->onPlay = [&](const QString &) { QVERIFY(m_w->cmdNowTime->isHidden()); };
+    m_sound->onPlay = [&](const QString &) { QVERIFY(ui(*m_w).cmdNowTime->isHidden()); };
     m_boxes->answers = { MessageBoxes::Yes, MessageBoxes::Yes, MessageBoxes::Cancel };
 
-    m_w->mnuHour->trigger();
+    ui(*m_w).mnuHour->trigger();
 
     QCOMPARE(asked, 3);
     QCOMPARE(m_sound->played.size(), 2);
@@ -352,8 +356,8 @@ void tst_Sweeps::oneShotSweepHoldsTheClockAndTheMenus()
     // The tick runs again and writes the current time over the test time.
     m_clock->advance(1);
     m_w->Timer2_Timer();
-    QCOMPARE(m_w->lblAMPM->text(), u"AM"_s);
-    QCOMPARE(m_w->lblTime->text(), u"10:20:31"_s);
+    QCOMPARE(ui(*m_w).lblAMPM->text(), u"AM"_s);
+    QCOMPARE(ui(*m_w).lblTime->text(), u"10:20:31"_s);
 }
 
 void tst_Sweeps::clipPresetsStandWhereTheGrammarLeavesThem_data()
@@ -375,35 +379,37 @@ void tst_Sweeps::clipPresetsStandWhereTheGrammarLeavesThem()
     m_boxes->answers = QList<int16_t>(skipped, MessageBoxes::No);
     m_boxes->answers << MessageBoxes::Yes << MessageBoxes::Cancel;
 
-    (hour ? m_w->mnuHour : m_w->mnuMin)->trigger();
+    (hour ? ui(*m_w).mnuHour : ui(*m_w).mnuMin)->trigger();
 
-    QCOMPARE(QStringList({ m_w->WavFile1, m_w->WavFile2, m_w->WavFile3 }), wavFiles);
-    QCOMPARE(m_w->LangType, u"Ja"_s);
-    QVERIFY(m_w->mmctlWavFile.Notify);
-    QVERIFY(!m_w->mmctlWavFile.Wait);
+    QCOMPARE(
+        QStringList({ m_w->fields().WavFile1, m_w->fields().WavFile2, m_w->fields().WavFile3 }),
+        wavFiles);
+    QCOMPARE(m_w->voice().typeCode(), u"Ja"_s);
+    QVERIFY(m_w->player().Notify);
+    QVERIFY(!m_w->player().Wait);
 }
 
 void tst_Sweeps::continuousHourSweepEndsAtTheTwentyFifthTick()
 {
     useVoice(User03Slot, u"V"_s, u"Th"_s);
-    m_w->mnuHourCont->trigger();
+    ui(*m_w).mnuHourCont->trigger();
 
-    QCOMPARE(m_w->TestLimit, int16_t(24));
-    QCOMPARE(m_w->TestCount, int16_t(0));
-    QVERIFY(m_w->tmrTest->isActive());
-    QCOMPARE(m_w->tmrTest->interval(), 300);
-    QVERIFY(!m_w->Timer2->isActive());
-    QVERIFY(m_w->cmdNowTime->isHidden());
-    QVERIFY(!m_w->cmdStopTest->isHidden());
+    QCOMPARE(m_w->fields().TestLimit, int16_t(24));
+    QCOMPARE(m_w->fields().TestCount, int16_t(0));
+    QVERIFY(ui(*m_w).tmrTest->isActive());
+    QCOMPARE(ui(*m_w).tmrTest->interval(), 300);
+    QVERIFY(!ui(*m_w).Timer2->isActive());
+    QVERIFY(ui(*m_w).cmdNowTime->isHidden());
+    QVERIFY(!ui(*m_w).cmdStopTest->isHidden());
     QVERIFY(m_sound->played.isEmpty()); // the start speaks nothing; the ticks do
 
     QStringList captions;
     for (int tick = 1; tick <= 24; ++tick) {
         m_w->tmrTest_Timer();
-        QCOMPARE(m_w->TestCount, int16_t(tick));
-        QVERIFY(m_w->tmrTest->isActive());
-        QVERIFY(m_w->cmdNowTime->isHidden());
-        captions << m_w->lblAMPM->text() + u' ' + m_w->lblTime->text();
+        QCOMPARE(m_w->fields().TestCount, int16_t(tick));
+        QVERIFY(ui(*m_w).tmrTest->isActive());
+        QVERIFY(ui(*m_w).cmdNowTime->isHidden());
+        captions << ui(*m_w).lblAMPM->text() + u' ' + ui(*m_w).lblTime->text();
     }
     QCOMPARE(captions.first(), u"AM 12:00"_s);
     QCOMPARE(captions[12], u"PM 12:00"_s);
@@ -417,29 +423,29 @@ void tst_Sweeps::continuousHourSweepEndsAtTheTwentyFifthTick()
 
     m_w->tmrTest_Timer(); // the 25th tick ends the sweep, speaking nothing
     QCOMPARE(m_sound->played.size(), 24);
-    QVERIFY(m_w->cmdStopTest->isHidden());
+    QVERIFY(ui(*m_w).cmdStopTest->isHidden());
     verifyIdle();
 }
 
 void tst_Sweeps::continuousMinuteSweepEndsAtTheSixtyFirstTick()
 {
     useVoice(EnglishSlot, u"V"_s, u"En"_s);
-    m_w->lblTime->setText(u"before"_s);
-    m_w->mnuMinCont->trigger();
-    QCOMPARE(m_w->TestLimit, int16_t(60));
+    ui(*m_w).lblTime->setText(u"before"_s);
+    ui(*m_w).mnuMinCont->trigger();
+    QCOMPARE(m_w->fields().TestLimit, int16_t(60));
 
     QStringList shown;
     for (int tick = 1; tick <= 60; ++tick) {
         m_w->tmrTest_Timer();
-        QCOMPARE(m_w->lblAMPM->text(), u"TEST"_s);
-        shown << m_w->lblTime->text();
+        QCOMPARE(ui(*m_w).lblAMPM->text(), u"TEST"_s);
+        shown << ui(*m_w).lblTime->text();
         if (tick == 1) {
             // Step 00 speaks zero minutes without an hour: for "En" the o'clock clip alone.
             QCOMPARE(m_sound->played, QStringList{ u"V\\oclock.wav"_s });
-            QCOMPARE(m_w->TimeText, u"AM 12:00:00"_s);
+            QCOMPARE(m_w->fields().TimeText, u"AM 12:00:00"_s);
         }
     }
-    QVERIFY(m_w->tmrTest->isActive());
+    QVERIFY(ui(*m_w).tmrTest->isActive());
     QStringList expectedShown;
     for (int m = 0; m < 60; ++m)
         expectedShown << twoDigits(m);
@@ -451,8 +457,8 @@ void tst_Sweeps::continuousMinuteSweepEndsAtTheSixtyFirstTick()
     QCOMPARE(m_sound->played.last(), u"V\\09m.wav"_s);
 
     m_w->tmrTest_Timer();
-    QCOMPARE(m_w->TestCount, int16_t(60));
-    QVERIFY(m_w->cmdStopTest->isHidden());
+    QCOMPARE(m_w->fields().TestCount, int16_t(60));
+    QVERIFY(ui(*m_w).cmdStopTest->isHidden());
     verifyIdle();
 }
 
@@ -461,25 +467,25 @@ void tst_Sweeps::stopEndsAfterTheStepInProgress()
     useVoice(JapaneseSlot, u"V"_s, u"Ja"_s);
     m_sound->onPlay = [&](const QString &path) {
         if (path == u"V\\03h.wav")
-            m_w->cmdStopTest->click();
+            ui(*m_w).cmdStopTest->click();
     };
-    m_w->mnuHourCont->trigger();
+    ui(*m_w).mnuHourCont->trigger();
 
     for (int tick = 0; tick < 4; ++tick)
         m_w->tmrTest_Timer();
     // The step in progress has ended; the sweep waits for the next tick to end.
-    QCOMPARE(m_w->TestCount, int16_t(4));
-    QVERIFY(m_w->cmdStopTest->isHidden());
-    QVERIFY(m_w->tmrTest->isActive());
-    QVERIFY(m_w->cmdNowTime->isHidden());
-    QVERIFY(!m_w->Timer2->isActive());
+    QCOMPARE(m_w->fields().TestCount, int16_t(4));
+    QVERIFY(ui(*m_w).cmdStopTest->isHidden());
+    QVERIFY(ui(*m_w).tmrTest->isActive());
+    QVERIFY(ui(*m_w).cmdNowTime->isHidden());
+    QVERIFY(!ui(*m_w).Timer2->isActive());
 
     m_w->tmrTest_Timer();
     QCOMPARE(m_sound->played,
         QStringList({ u"V\\12h.wav"_s, u"V\\01h.wav"_s, u"V\\02h.wav"_s, u"V\\03h.wav"_s }));
-    QCOMPARE(m_w->TestCount, int16_t(4));
+    QCOMPARE(m_w->fields().TestCount, int16_t(4));
     verifyIdle();
-    QVERIFY(m_w->cmdStopTest->isHidden());
+    QVERIFY(ui(*m_w).cmdStopTest->isHidden());
     QCOMPARE(tickToEnd(10), 0);
 }
 
@@ -487,13 +493,13 @@ void tst_Sweeps::stopButtonComesToTheFront()
 {
     m_w->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_w.get()));
-    m_w->mnuMinCont->trigger();
-    QCOMPARE(m_w->cmdStopTest->pos(), QPoint(app::twips(0), app::twips(960)));
-    const QPoint inside = m_w->cmdStopTest->geometry().center();
-    QCOMPARE(m_w->central->childAt(inside), m_w->cmdStopTest);
+    ui(*m_w).mnuMinCont->trigger();
+    QCOMPARE(ui(*m_w).cmdStopTest->pos(), QPoint(app::twips(0), app::twips(960)));
+    const QPoint inside = ui(*m_w).cmdStopTest->geometry().center();
+    QCOMPARE(ui(*m_w).central->childAt(inside), ui(*m_w).cmdStopTest);
     m_w->cmdStopTest_Click();
     m_w->tmrTest_Timer();
-    QVERIFY(m_w->cmdStopTest->isHidden());
+    QVERIFY(ui(*m_w).cmdStopTest->isHidden());
     QVERIFY(m_sound->played.isEmpty());
     verifyIdle();
 }
@@ -501,22 +507,23 @@ void tst_Sweeps::stopButtonComesToTheFront()
 void tst_Sweeps::noSecondSweepWhileOneRuns()
 {
     useVoice(JapaneseSlot, u"V"_s, u"Ja"_s);
-    m_w->mnuMinCont->trigger();
-    for (QAction *entry : { m_w->mnuHour, m_w->mnuHourCont, m_w->mnuMin, m_w->mnuMinCont })
+    ui(*m_w).mnuMinCont->trigger();
+    for (QAction *entry :
+        { ui(*m_w).mnuHour, ui(*m_w).mnuHourCont, ui(*m_w).mnuMin, ui(*m_w).mnuMinCont })
         QVERIFY2(!entry->isEnabled(), qPrintable(entry->objectName()));
     m_w->tmrTest_Timer();
     m_w->tmrTest_Timer();
-    m_w->mnuHour->trigger();
-    m_w->mnuHourCont->trigger();
+    ui(*m_w).mnuHour->trigger();
+    ui(*m_w).mnuHourCont->trigger();
     QVERIFY(m_boxes->shown.isEmpty());
-    QCOMPARE(m_w->TestLimit, int16_t(60));
-    QCOMPARE(m_w->TestCount, int16_t(2));
+    QCOMPARE(m_w->fields().TestLimit, int16_t(60));
+    QCOMPARE(m_w->fields().TestCount, int16_t(2));
 
     QCOMPARE(tickToEnd(100), 59);
     verifyIdle();
-    m_w->mnuHourCont->trigger(); // enabled again once the sweep has ended
-    QCOMPARE(m_w->TestLimit, int16_t(24));
-    QVERIFY(m_w->tmrTest->isActive());
+    ui(*m_w).mnuHourCont->trigger(); // enabled again once the sweep has ended
+    QCOMPARE(m_w->fields().TestLimit, int16_t(24));
+    QVERIFY(ui(*m_w).tmrTest->isActive());
 }
 
 void tst_Sweeps::strayTickWithoutSweepDoesNothing()
@@ -524,47 +531,48 @@ void tst_Sweeps::strayTickWithoutSweepDoesNothing()
     useVoice(JapaneseSlot, u"V"_s, u"Ja"_s);
     m_w->tmrTest_Timer();
     QVERIFY(m_sound->played.isEmpty());
-    QVERIFY(!m_w->cmdStopTest->isHidden()); // still in its designed place outside the window
-    QVERIFY(m_w->Timer2->isActive());
-    QCOMPARE(m_w->TestCount, int16_t(0));
+    QVERIFY(!ui(*m_w).cmdStopTest->isHidden()); // still in its designed place outside the window
+    QVERIFY(ui(*m_w).Timer2->isActive());
+    QCOMPARE(m_w->fields().TestCount, int16_t(0));
 }
 
 void tst_Sweeps::alarmFrameOpenedDuringSweepKeepsTheTickStopped()
 {
     useVoice(JapaneseSlot, u"V"_s, u"Ja"_s);
-    m_w->mnuMinCont->trigger();
+    ui(*m_w).mnuMinCont->trigger();
     m_w->tmrTest_Timer();
-    m_w->mnuAlarmTime->trigger();
-    QVERIFY(!m_w->fraAlarmSet->isHidden());
+    ui(*m_w).mnuAlarmTime->trigger();
+    QVERIFY(!ui(*m_w).fraAlarmSet->isHidden());
     m_w->cmdStopTest_Click();
     m_w->tmrTest_Timer();
-    QVERIFY(!m_w->tmrTest->isActive());
-    QVERIFY(!m_w->Timer2->isActive()); // the frame's O.K. or Cancel restarts it
-    QVERIFY(!m_w->cmdNowTime->isHidden());
-    QVERIFY(m_w->mnuMin->isEnabled());
+    QVERIFY(!ui(*m_w).tmrTest->isActive());
+    QVERIFY(!ui(*m_w).Timer2->isActive()); // the frame's O.K. or Cancel restarts it
+    QVERIFY(!ui(*m_w).cmdNowTime->isHidden());
+    QVERIFY(ui(*m_w).mnuMin->isEnabled());
 
     m_boxes->answers = { MessageBoxes::Cancel };
-    m_w->mnuMin->trigger();
-    QVERIFY(!m_w->Timer2->isActive());
+    ui(*m_w).mnuMin->trigger();
+    QVERIFY(!ui(*m_w).Timer2->isActive());
 }
 
 void tst_Sweeps::randomDrawsOncePerOneShotSweep()
 {
     useRandomOfThree();
-    m_boxes->onAsk = [&](const QString &, const QString &) { QVERIFY(m_w->Folder != u"Random"); };
+    m_boxes->onAsk
+        = [&](const QString &, const QString &) { QVERIFY(m_w->voice().folder() != u"Random"); };
 
     QSet<QString> sweepFolders;
     for (int sweep = 0; sweep < 6; ++sweep) {
         m_sound->clear();
-        m_w->mnuHour->trigger();
+        ui(*m_w).mnuHour->trigger();
         QCOMPARE(m_sound->played.size(), 24);
         QSet<QString> folders;
         for (const QString &clip : std::as_const(m_sound->played))
             folders.insert(folderOf(clip));
         QCOMPARE(folders.size(), 1);
         sweepFolders += folders;
-        QCOMPARE(m_w->Folder, u"Random"_s);
-        QCOMPARE(m_w->SavedFolder, u"Random"_s);
+        QCOMPARE(m_w->voice().folder(), u"Random"_s);
+        QCOMPARE(m_w->fields().SavedFolder, u"Random"_s);
     }
     // Six draws from three voices: the Random entry itself is never drawn.
     QVERIFY(!sweepFolders.contains(u"Random"_s));
@@ -574,14 +582,14 @@ void tst_Sweeps::randomDrawsOncePerOneShotSweep()
 void tst_Sweeps::randomDrawsAfreshForEveryContinuousStep()
 {
     useRandomOfThree();
-    m_w->mnuHourCont->trigger();
+    ui(*m_w).mnuHourCont->trigger();
     QStringList stepFolders;
     for (int tick = 0; tick < 24; ++tick) {
         const qsizetype before = m_sound->played.size();
         m_w->tmrTest_Timer();
         QCOMPARE(m_sound->played.size(), before + 1);
         stepFolders << folderOf(m_sound->played.last());
-        QCOMPARE(m_w->Folder, u"Random"_s);
+        QCOMPARE(m_w->voice().folder(), u"Random"_s);
     }
     QCOMPARE(tickToEnd(5), 1);
     verifyIdle();
@@ -597,24 +605,24 @@ void tst_Sweeps::randomDrawsAfreshForEveryContinuousStep()
 void tst_Sweeps::analogModeShowsTheFaceAndLeavesTheLabel()
 {
     useVoice(JapaneseSlot, u"V"_s, u"Ja"_s);
-    m_w->mnuAnalog->trigger();
-    QVERIFY(m_w->lblTime->isHidden());
-    m_w->lblTime->setText(u"08:15:00"_s);
+    ui(*m_w).mnuAnalog->trigger();
+    QVERIFY(ui(*m_w).lblTime->isHidden());
+    ui(*m_w).lblTime->setText(u"08:15:00"_s);
 
     m_boxes->answers = { MessageBoxes::No, MessageBoxes::No, MessageBoxes::No, MessageBoxes::Yes,
         MessageBoxes::Cancel };
-    m_w->mnuHour->trigger();
+    ui(*m_w).mnuHour->trigger();
     // The question shows the hidden label's last caption; the face shows the step's time.
     QCOMPARE(m_boxes->shown.first().text, u"08:15:00"_s);
-    QCOMPARE(m_w->lblTime->text(), u"08:15:00"_s);
-    QCOMPARE(m_w->lblAMPM->text(), u"AM"_s);
+    QCOMPARE(ui(*m_w).lblTime->text(), u"08:15:00"_s);
+    QCOMPARE(ui(*m_w).lblAMPM->text(), u"AM"_s);
     QCOMPARE(m_sound->played, QStringList{ u"V\\03h.wav"_s });
     // Hour 4 was shown last: its hour hand points at 4 o'clock, the minute hand at 12.
-    QCOMPARE(m_w->Hour12, int16_t(4));
-    QCOMPARE(qRound(m_w->Picture1->Line1[0].X2), 961);
-    QCOMPARE(qRound(m_w->Picture1->Line1[0].Y2), 829);
-    QCOMPARE(qRound(m_w->Picture1->Line1[1].X2), 650);
-    QCOMPARE(qRound(m_w->Picture1->Line1[1].Y2), 112);
+    QCOMPARE(m_w->fields().Hour12, int16_t(4));
+    QCOMPARE(qRound(ui(*m_w).Picture1->Line1[0].X2), 961);
+    QCOMPARE(qRound(ui(*m_w).Picture1->Line1[0].Y2), 829);
+    QCOMPARE(qRound(ui(*m_w).Picture1->Line1[1].X2), 650);
+    QCOMPARE(qRound(ui(*m_w).Picture1->Line1[1].Y2), 112);
 }
 
 QTEST_MAIN(tst_Sweeps)

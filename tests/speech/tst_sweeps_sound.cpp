@@ -5,10 +5,11 @@
 #include "MonitorRecorder.h"
 #include "SoundTest.h"
 #include "ToneVoice.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
 #include "speech/PulseOutput.h"
 #include "speech/grammars/Grammar.h"
-#include "voices/frmLanSet.h"
+#include "window/frmLanSet.h"
+#include "window/frmTAVI.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -77,9 +78,9 @@ void tst_SweepsSound::init()
     m_boxes = std::make_unique<FakeMessageBoxes>();
     m_w = std::make_unique<frmTAVI>(*m_clock, *m_sound, *m_boxes);
     m_w->EnableVoiceSlot(EnglishSlot, u"V"_s);
-    m_w->LanSet->Combo1[EnglishSlot]->setEditText(u"En"_s);
+    ui(*m_w).LanSet->Combo1[EnglishSlot]->setEditText(u"En"_s);
     m_w->mnuVoice_Click(EnglishSlot);
-    QCOMPARE(m_w->Folder, u"V"_s);
+    QCOMPARE(m_w->voice().folder(), u"V"_s);
 }
 
 void tst_SweepsSound::writeVoice(int clipMs)
@@ -103,9 +104,9 @@ void tst_SweepsSound::minuteSweepIsHeardClipByClip()
     writeVoice(ClipMs);
     MonitorRecorder recorder;
     QVERIFY2(recorder.start(), qPrintable(recorder.error()));
-    m_w->mnuMinCont->trigger();
+    ui(*m_w).mnuMinCont->trigger();
     int ticks = 0;
-    while (m_w->tmrTest->isActive() && ticks < 100) {
+    while (ui(*m_w).tmrTest->isActive() && ticks < 100) {
         m_w->tmrTest_Timer();
         ++ticks;
     }
@@ -127,16 +128,16 @@ void tst_SweepsSound::pacedSweepStoppedAfterTheStepInProgress()
     writeVoice(PacedClipMs);
     MonitorRecorder recorder;
     QVERIFY2(recorder.start(), qPrintable(recorder.error()));
-    m_w->mnuMinCont->trigger();
+    ui(*m_w).mnuMinCont->trigger();
     // The sweep's own 300 ms timer paces it; a step blocks while its clips play, so the test
     // gets control only between steps.
-    QTRY_VERIFY_WITH_TIMEOUT(m_w->TestCount >= 4, 20000);
-    m_w->cmdStopTest->click();
-    const int16_t steps = m_w->TestCount;
-    QTRY_VERIFY_WITH_TIMEOUT(!m_w->tmrTest->isActive(), 5000);
-    QCOMPARE(m_w->TestCount, steps);
-    QVERIFY(m_w->Timer2->isActive());
-    QVERIFY(!m_w->cmdNowTime->isHidden());
+    QTRY_VERIFY_WITH_TIMEOUT(m_w->fields().TestCount >= 4, 20000);
+    ui(*m_w).cmdStopTest->click();
+    const int16_t steps = m_w->fields().TestCount;
+    QTRY_VERIFY_WITH_TIMEOUT(!ui(*m_w).tmrTest->isActive(), 5000);
+    QCOMPARE(m_w->fields().TestCount, steps);
+    QVERIFY(ui(*m_w).Timer2->isActive());
+    QVERIFY(!ui(*m_w).cmdNowTime->isHidden());
     const QList<MonitorRecorder::Segment> segments = recorder.stop();
 
     QStringList expected;

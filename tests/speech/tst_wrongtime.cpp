@@ -5,9 +5,10 @@
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
 #include "ScratchDir.h"
-#include "app/Notices.h"
-#include "app/frmTAVI.h"
-#include "voices/frmLanSet.h"
+#include "WindowUi.h"
+#include "window/Notices.h"
+#include "window/frmLanSet.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -33,7 +34,7 @@ struct Clock745
         : w(clock, sound, boxes)
     {
         w.EnableVoiceSlot(2, u"English"_s);
-        w.LanSet->Combo1[2]->setEditText(u"En"_s);
+        ui(w).LanSet->Combo1[2]->setEditText(u"En"_s);
         w.mnuVoice_Click(2);
     }
     FakeClock clock{ QDateTime(QDate(2024, 3, 5), QTime(7, 44, 59)) };
@@ -92,7 +93,7 @@ void tst_WrongTime::noClipPlaysWhenOneCannot_data()
     QTest::addColumn<int>("bad"); // which of the announcement's clips cannot be played
     const Entry time = [](frmTAVI &w, FakeMessageBoxes &) { w.cmdNowTime_Click(); };
     const Entry interval = [](frmTAVI &w, FakeMessageBoxes &) {
-        w.mnu1Min->trigger();
+        ui(w).mnu1Min->trigger();
         w.lblTimeSchedule_Click(); // all day
         w.Timer2_Timer(); // 07:44:59
         static_cast<FakeClock &>(w.clock()).advance(1);
@@ -103,15 +104,15 @@ void tst_WrongTime::noClipPlaysWhenOneCannot_data()
         w.tmrAlarmInt_Timer();
     };
     const Entry alarmTimeButton = [](frmTAVI &w, FakeMessageBoxes &) {
-        w.txtAlarmTime->setText(u"19:30"_s);
+        ui(w).txtAlarmTime->setText(u"19:30"_s);
         w.cmdAlarmTime_Click();
     };
     const Entry hourSweepStep = [](frmTAVI &w, FakeMessageBoxes &boxes) {
         boxes.answers = { MessageBoxes::No, MessageBoxes::Yes, MessageBoxes::Cancel };
-        w.mnuHour->trigger(); // speaks 1 o'clock only
+        ui(w).mnuHour->trigger(); // speaks 1 o'clock only
     };
     const Entry hourSweepContinuousStep = [](frmTAVI &w, FakeMessageBoxes &) {
-        w.mnuHourCont->trigger();
+        ui(w).mnuHourCont->trigger();
         w.tmrTest_Timer(); // the first step: 12 o'clock
     };
     for (int bad : { 0, -1 }) {
@@ -167,7 +168,7 @@ void tst_WrongTime::toldOncePerVoiceAndClip()
     c.w.cmdNowTime_Click();
     QCOMPARE(c.w.notices().told().size(), 2);
     c.w.EnableVoiceSlot(9, u"Englisch"_s);
-    c.w.LanSet->Combo1[9]->setEditText(u"En"_s);
+    ui(c.w).LanSet->Combo1[9]->setEditText(u"En"_s);
     c.w.mnuVoice_Click(9);
     c.sound.unplayable.insert(u"Englisch\\40.wav"_s, u"no such file"_s);
     c.w.cmdNowTime_Click();
@@ -203,14 +204,14 @@ void tst_WrongTime::clockGoesOnAfterTheNotice()
 {
     Clock745 c;
     c.sound.unplayable.insert(u"English\\05m.wav"_s, u"no such file"_s);
-    c.w.mnu1Min->trigger();
+    ui(c.w).mnu1Min->trigger();
     c.w.lblTimeSchedule_Click();
     for (int s = 0; s < 3 * 60; ++s) { // 07:45 to 07:47
         c.w.Timer2_Timer();
         c.clock.advance(1);
     }
     // 07:45 was not said; 07:46 and 07:47, whose clips all play, were.
-    QVERIFY(c.w.Timer2->isActive());
+    QVERIFY(ui(c.w).Timer2->isActive());
     QCOMPARE(c.w.notices().told().size(), 1);
     QVERIFY(!c.sound.played.isEmpty());
     QCOMPARE(c.sound.played,

@@ -5,8 +5,9 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
 #include "voices/SlotTable.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -70,7 +71,7 @@ void tst_FirstClock::speaksEnglishAtFirstStart()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    QCOMPARE(w.Folder, u"English"_s);
+    QCOMPARE(w.voice().folder(), u"English"_s);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
     w.Timer2_Timer();
@@ -109,11 +110,11 @@ void tst_FirstClock::everyOfferedVoicePlaysItsClips()
     FakeSoundOutput sound;
     FakeMessageBoxes boxes;
     frmTAVI w(clock, sound, boxes);
-    QAction *entry = w.mnuSlot[size_t(slot)];
+    QAction *entry = ui(w).mnuSlot[size_t(slot)];
     QVERIFY(entry->isEnabled());
     QCOMPARE(entry->text(), folder);
     entry->trigger();
-    QCOMPARE(w.Folder, folder);
+    QCOMPARE(w.voice().folder(), folder);
     w.Timer2_Timer();
     w.cmdNowTime_Click();
     QVERIFY(!sound.played.isEmpty());

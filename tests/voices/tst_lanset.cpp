@@ -5,10 +5,11 @@
 #include "FakeSoundOutput.h"
 #include "ListItems.h"
 #include "ScratchDir.h"
-#include "app/ClickableLabel.h"
-#include "app/Twips.h"
-#include "app/frmTAVI.h"
-#include "voices/frmLanSet.h"
+#include "WindowUi.h"
+#include "window/ClickableLabel.h"
+#include "window/Twips.h"
+#include "window/frmLanSet.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -70,7 +71,7 @@ void tst_LanSet::cleanup()
 
 void tst_LanSet::windowAsDesigned()
 {
-    frmLanSet *d = w->LanSet;
+    frmLanSet *d = ui(*w).LanSet;
     QCOMPARE(d->windowTitle(), u"Language Setting");
     QVERIFY(!d->isModal());
     QVERIFY(d->isHidden());
@@ -122,7 +123,7 @@ void tst_LanSet::rowPlaces()
     QFETCH(int, slot);
     QFETCH(int, top);
     QFETCH(QList<int>, lefts);
-    const frmLanSet *d = w->LanSet;
+    const frmLanSet *d = ui(*w).LanSet;
     const auto i = size_t(slot);
     QCOMPARE(d->chkLangSet[i]->geometry(), app::twipsRect(lefts[0], top, 735, 255));
     QCOMPARE(d->txtLanFolder[i]->geometry(), app::twipsRect(lefts[1], top, 1215, 270));
@@ -131,7 +132,7 @@ void tst_LanSet::rowPlaces()
 
 void tst_LanSet::rowDefaults()
 {
-    const frmLanSet *d = w->LanSet;
+    const frmLanSet *d = ui(*w).LanSet;
     QCOMPARE(d->chkLangSet[0]->text(), u"Prog");
     QCOMPARE(d->chkLangSet[3]->text(), u"Germ");
     QCOMPARE(d->chkLangSet[28]->text(), u"Us20");
@@ -147,7 +148,7 @@ void tst_LanSet::rowDefaults()
 
 void tst_LanSet::openingCopiesTheMenuIntoTheRows()
 {
-    frmLanSet *d = w->LanSet;
+    frmLanSet *d = ui(*w).LanSet;
     w->EnableVoiceSlot(2, u"EnglishVoice"_s);
     d->txtLanFolder[2]->setText(u"unapplied"_s);
     d->chkLangSet[2]->setChecked(false);
@@ -155,7 +156,7 @@ void tst_LanSet::openingCopiesTheMenuIntoTheRows()
     d->txtLanFolder[10]->setText(u"hidden folder"_s);
     d->Combo1[10]->setEditText(u"Sp"_s);
 
-    w->mnuLangSet->trigger();
+    ui(*w).mnuLangSet->trigger();
 
     QVERIFY(!d->isHidden());
     QVERIFY(d->chkLangSet[2]->isChecked());
@@ -168,12 +169,12 @@ void tst_LanSet::openingCopiesTheMenuIntoTheRows()
 
 void tst_LanSet::reopeningDropsUnappliedEdits()
 {
-    frmLanSet *d = w->LanSet;
+    frmLanSet *d = ui(*w).LanSet;
     w->EnableVoiceSlot(1, u"ja"_s);
-    w->mnuLangSet->trigger();
+    ui(*w).mnuLangSet->trigger();
     d->chkLangSet[1]->setChecked(false);
     d->txtLanFolder[1]->setText(u"edited"_s);
-    w->mnuLangSet->trigger(); // while open
+    ui(*w).mnuLangSet->trigger(); // while open
     QVERIFY(!d->isHidden());
     QVERIFY(d->chkLangSet[1]->isChecked());
     QCOMPARE(d->txtLanFolder[1]->text(), u"ja");
@@ -181,10 +182,10 @@ void tst_LanSet::reopeningDropsUnappliedEdits()
 
 void tst_LanSet::okWithNoBoxCheckedLeavesProgramer()
 {
-    frmLanSet *d = w->LanSet;
+    frmLanSet *d = ui(*w).LanSet;
     w->EnableVoiceSlot(2, u"English"_s);
-    w->mnuSlot[2]->trigger();
-    w->mnuLangSet->trigger();
+    ui(*w).mnuSlot[2]->trigger();
+    ui(*w).mnuLangSet->trigger();
     d->chkLangSet[2]->setChecked(false);
     d->txtLanFolder[0]->setText(u"prog voice"_s);
 
@@ -197,88 +198,90 @@ void tst_LanSet::okWithNoBoxCheckedLeavesProgramer()
     QVERIFY(!m_boxes.shown[0].question);
     QVERIFY(d->chkLangSet[0]->isChecked());
     for (int i = 0; i < voices::SlotCount; ++i) {
-        const QAction *entry = w->mnuSlot[size_t(i)];
+        const QAction *entry = ui(*w).mnuSlot[size_t(i)];
         QCOMPARE(entry->isVisible(), i == 0);
         QCOMPARE(entry->isEnabled(), i == 0);
     }
-    QCOMPARE(w->mnuSlot[0]->text(), u"prog voice");
-    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"prog voice"_s, u"Random"_s }));
+    QCOMPARE(ui(*w).mnuSlot[0]->text(), u"prog voice");
+    QCOMPARE(listItems(ui(*w).cmbLanguage), (QStringList{ u"prog voice"_s, u"Random"_s }));
     QVERIFY(d->isHidden());
-    QCOMPARE(w->Folder, u"English");
-    QCOMPARE(w->cmbLanguage->currentText(), u"English");
+    QCOMPARE(w->voice().folder(), u"English");
+    QCOMPARE(ui(*w).cmbLanguage->currentText(), u"English");
 }
 
 void tst_LanSet::okRebuildsMenuAndListInSlotOrder()
 {
-    frmLanSet *d = w->LanSet;
+    frmLanSet *d = ui(*w).LanSet;
     w->EnableVoiceSlot(5, u"zh"_s);
     w->EnableVoiceSlot(1, u"ja"_s);
     w->EnableVoiceSlot(1, u"ja"_s);
-    w->mnuSlot[5]->trigger();
-    w->mnuUser00->setText(u"Zufall"_s);
-    w->LangType = u"Ru"_s;
-    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"Random"_s, u"zh"_s, u"ja"_s, u"ja"_s }));
-    w->mnuLangSet->trigger();
+    ui(*w).mnuSlot[5]->trigger();
+    ui(*w).mnuUser00->setText(u"Zufall"_s);
+    w->voice().setTypeCode(u"Ru"_s);
+    QCOMPARE(
+        listItems(ui(*w).cmbLanguage), (QStringList{ u"Random"_s, u"zh"_s, u"ja"_s, u"ja"_s }));
+    ui(*w).mnuLangSet->trigger();
     d->chkLangSet[20]->setChecked(true);
     d->txtLanFolder[20]->setText(u"mine"_s);
-    QSignalSpy changes(w->cmbLanguage, &QComboBox::editTextChanged);
+    QSignalSpy changes(ui(*w).cmbLanguage, &QComboBox::editTextChanged);
 
     d->cmdOK->click();
 
     QVERIFY(m_boxes.shown.isEmpty());
-    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"ja"_s, u"zh"_s, u"mine"_s, u"Random"_s }));
-    QVERIFY(w->mnuSlot[20]->isVisible() && w->mnuSlot[20]->isEnabled());
-    QCOMPARE(w->mnuSlot[20]->text(), u"mine");
-    QVERIFY(w->mnuSlot[5]->isChecked()); // the mark does not move
-    QCOMPARE(w->Folder, u"zh");
-    QCOMPARE(w->cmbLanguage->currentText(), u"zh");
-    QCOMPARE(w->LangType, u"Ru");
-    QCOMPARE(w->mnuUser00->text(), u"Zufall");
+    QCOMPARE(
+        listItems(ui(*w).cmbLanguage), (QStringList{ u"ja"_s, u"zh"_s, u"mine"_s, u"Random"_s }));
+    QVERIFY(ui(*w).mnuSlot[20]->isVisible() && ui(*w).mnuSlot[20]->isEnabled());
+    QCOMPARE(ui(*w).mnuSlot[20]->text(), u"mine");
+    QVERIFY(ui(*w).mnuSlot[5]->isChecked()); // the mark does not move
+    QCOMPARE(w->voice().folder(), u"zh");
+    QCOMPARE(ui(*w).cmbLanguage->currentText(), u"zh");
+    QCOMPARE(w->voice().typeCode(), u"Ru");
+    QCOMPARE(ui(*w).mnuUser00->text(), u"Zufall");
     QCOMPARE(changes.count(), 0);
 }
 
 void tst_LanSet::okWithEmptyFolderAndHiddenRowCaption()
 {
-    frmLanSet *d = w->LanSet;
-    w->mnuLangSet->trigger();
+    frmLanSet *d = ui(*w).LanSet;
+    ui(*w).mnuLangSet->trigger();
     d->chkLangSet[9]->setChecked(true);
     d->txtLanFolder[9]->setText(QString());
     d->txtLanFolder[4]->setText(u"ko-hidden"_s); // row 4 stays unchecked
     d->Combo1[4]->setEditText(u"Fr"_s);
     d->cmdOK->click();
 
-    QVERIFY(w->mnuSlot[9]->isVisible());
-    QCOMPARE(w->mnuSlot[9]->text(), QString());
-    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ QString(), u"Random"_s }));
-    QVERIFY(!w->mnuSlot[4]->isVisible());
-    QCOMPARE(w->mnuSlot[4]->text(), u"ko-hidden");
+    QVERIFY(ui(*w).mnuSlot[9]->isVisible());
+    QCOMPARE(ui(*w).mnuSlot[9]->text(), QString());
+    QCOMPARE(listItems(ui(*w).cmbLanguage), (QStringList{ QString(), u"Random"_s }));
+    QVERIFY(!ui(*w).mnuSlot[4]->isVisible());
+    QCOMPARE(ui(*w).mnuSlot[4]->text(), u"ko-hidden");
     // The hidden caption is what the type lookup compares from now on.
-    w->Folder = u"ko-hidden"_s;
+    w->voice().setFolder(u"ko-hidden"_s);
     w->LookUpLangType();
-    QCOMPARE(w->LangType, u"Fr");
+    QCOMPARE(w->voice().typeCode(), u"Fr");
 }
 
 void tst_LanSet::okHidingTheCurrentVoiceKeepsFolder()
 {
-    frmLanSet *d = w->LanSet;
+    frmLanSet *d = ui(*w).LanSet;
     w->EnableVoiceSlot(1, u"ja"_s);
     w->EnableVoiceSlot(2, u"en"_s);
-    w->mnuSlot[1]->trigger();
-    w->mnuLangSet->trigger();
+    ui(*w).mnuSlot[1]->trigger();
+    ui(*w).mnuLangSet->trigger();
     d->chkLangSet[1]->setChecked(false);
     d->cmdOK->click();
-    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"en"_s, u"Random"_s }));
-    QCOMPARE(w->Folder, u"ja");
-    QCOMPARE(w->cmbLanguage->currentText(), u"ja");
-    QVERIFY(!w->mnuSlot[1]->isVisible());
+    QCOMPARE(listItems(ui(*w).cmbLanguage), (QStringList{ u"en"_s, u"Random"_s }));
+    QCOMPARE(w->voice().folder(), u"ja");
+    QCOMPARE(ui(*w).cmbLanguage->currentText(), u"ja");
+    QVERIFY(!ui(*w).mnuSlot[1]->isVisible());
 }
 
 void tst_LanSet::cancelKeepsTypeEdits()
 {
-    frmLanSet *d = w->LanSet;
+    frmLanSet *d = ui(*w).LanSet;
     w->EnableVoiceSlot(1, u"ja"_s);
-    w->mnuSlot[1]->trigger();
-    w->mnuLangSet->trigger();
+    ui(*w).mnuSlot[1]->trigger();
+    ui(*w).mnuLangSet->trigger();
     d->Combo1[1]->setEditText(u"En"_s);
     d->chkLangSet[1]->setChecked(false);
     d->chkLangSet[2]->setChecked(true);
@@ -287,33 +290,33 @@ void tst_LanSet::cancelKeepsTypeEdits()
     QVERIFY(d->isHidden());
     QCOMPARE(d->Combo1[1]->currentText(), u"En");
     // Nothing applied to the menu or the list.
-    QVERIFY(w->mnuSlot[1]->isVisible());
-    QVERIFY(!w->mnuSlot[2]->isVisible());
-    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"Random"_s, u"ja"_s }));
+    QVERIFY(ui(*w).mnuSlot[1]->isVisible());
+    QVERIFY(!ui(*w).mnuSlot[2]->isVisible());
+    QCOMPARE(listItems(ui(*w).cmbLanguage), (QStringList{ u"Random"_s, u"ja"_s }));
     // The next announcement speaks with the edited type.
     m_clock.setTime(QTime(7, 11, 0));
-    w->lblAMPM->setText(u"AM"_s);
+    ui(*w).lblAMPM->setText(u"AM"_s);
     w->cmdNowTime_Click();
-    QCOMPARE(w->LangType, u"En");
+    QCOMPARE(w->voice().typeCode(), u"En");
     QCOMPARE(m_sound.played, (QStringList{ u"ja\\07h.wav"_s, u"ja\\11m.wav"_s }));
 }
 
 void tst_LanSet::closeAndCloseBoxHideAndKeepRows()
 {
-    QPointer<frmLanSet> d = w->LanSet;
-    w->mnuLangSet->trigger();
+    QPointer<frmLanSet> d = ui(*w).LanSet;
+    ui(*w).mnuLangSet->trigger();
     d->txtLanFolder[12]->setText(u"kept"_s);
     d->mnuClose->trigger();
     QVERIFY(d->isHidden());
 
-    w->mnuLangSet->trigger();
+    ui(*w).mnuLangSet->trigger();
     QVERIFY(!d->isHidden());
     QVERIFY(!d->close()); // the close box: refused, the dialog only hides
     QVERIFY(d);
     QVERIFY(d->isHidden());
     QCOMPARE(d->txtLanFolder[12]->text(), u"kept");
 
-    w->mnuLangSet->trigger();
+    ui(*w).mnuLangSet->trigger();
     QTest::keyClick(d, Qt::Key_Escape); // hides like Cancel
     QVERIFY(d && d->isHidden());
     QCOMPARE(d->txtLanFolder[12]->text(), u"kept");

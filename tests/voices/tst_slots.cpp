@@ -5,9 +5,10 @@
 #include "FakeSoundOutput.h"
 #include "ListItems.h"
 #include "ScratchDir.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
 #include "voices/LookupOrder.h"
-#include "voices/frmLanSet.h"
+#include "window/frmLanSet.h"
+#include "window/frmTAVI.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -69,47 +70,47 @@ void tst_Slots::cleanup()
 
 void tst_Slots::startUpHidesEverySlot()
 {
-    for (const QAction *entry : w->mnuSlot) {
+    for (const QAction *entry : ui(*w).mnuSlot) {
         QVERIFY2(!entry->isVisible() && !entry->isEnabled(), qPrintable(entry->objectName()));
     }
-    QVERIFY(w->mnuSeparation2->isVisible());
-    QVERIFY(w->mnuUser00->isVisible() && w->mnuUser00->isEnabled());
-    QCOMPARE(w->mnuUser00->text(), u"Random");
-    QCOMPARE(listItems(w->cmbLanguage), QStringList{ u"Random"_s });
+    QVERIFY(ui(*w).mnuSeparation2->isVisible());
+    QVERIFY(ui(*w).mnuUser00->isVisible() && ui(*w).mnuUser00->isEnabled());
+    QCOMPARE(ui(*w).mnuUser00->text(), u"Random");
+    QCOMPARE(listItems(ui(*w).cmbLanguage), QStringList{ u"Random"_s });
     // Appending Random to the empty list left its text and Folder alone.
-    QCOMPARE(w->cmbLanguage->currentText(), QString());
-    QCOMPARE(w->Folder, QString());
+    QCOMPARE(ui(*w).cmbLanguage->currentText(), QString());
+    QCOMPARE(w->voice().folder(), QString());
     // Hidden entries keep their design captions and the design check mark.
-    QCOMPARE(w->mnuSlot[4]->text(), u"Korean");
-    QVERIFY(w->mnuSlot[0]->isChecked());
+    QCOMPARE(ui(*w).mnuSlot[4]->text(), u"Korean");
+    QVERIFY(ui(*w).mnuSlot[0]->isChecked());
 }
 
 void tst_Slots::enableVoiceSlotKeepsListTextAndFolder()
 {
     w->HideAllVoiceMenus();
-    w->cmbLanguage->clear();
-    w->cmbLanguage->setEditText(u"Keep"_s);
-    QCOMPARE(w->Folder, u"Keep"); // a new text is a Change
-    w->LangType = u"Fr"_s;
-    QSignalSpy changes(w->cmbLanguage, &QComboBox::editTextChanged);
+    ui(*w).cmbLanguage->clear();
+    ui(*w).cmbLanguage->setEditText(u"Keep"_s);
+    QCOMPARE(w->voice().folder(), u"Keep"); // a new text is a Change
+    w->voice().setTypeCode(u"Fr"_s);
+    QSignalSpy changes(ui(*w).cmbLanguage, &QComboBox::editTextChanged);
 
     w->EnableVoiceSlot(2, u"voices/en"_s);
     w->EnableVoiceSlot(5, u"zh"_s);
     w->ShowRandomEntry(u"Random"_s);
 
     QCOMPARE(changes.count(), 0);
-    QCOMPARE(w->cmbLanguage->currentText(), u"Keep");
-    QCOMPARE(w->Folder, u"Keep");
-    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"voices/en"_s, u"zh"_s, u"Random"_s }));
-    QAction *english = w->mnuSlot[2];
+    QCOMPARE(ui(*w).cmbLanguage->currentText(), u"Keep");
+    QCOMPARE(w->voice().folder(), u"Keep");
+    QCOMPARE(listItems(ui(*w).cmbLanguage), (QStringList{ u"voices/en"_s, u"zh"_s, u"Random"_s }));
+    QAction *english = ui(*w).mnuSlot[2];
     QVERIFY(english->isVisible() && english->isEnabled());
     QCOMPARE(english->text(), u"voices/en");
     QVERIFY(!english->isChecked());
-    QVERIFY(w->LanSet->chkLangSet[2]->isChecked());
-    QCOMPARE(w->LanSet->txtLanFolder[2]->text(), u"voices/en");
-    QCOMPARE(w->LanSet->Combo1[2]->currentText(), u"En"); // the type code is not touched
-    QCOMPARE(w->LangType, u"Fr");
-    QVERIFY(!w->mnuSlot[3]->isVisible());
+    QVERIFY(ui(*w).LanSet->chkLangSet[2]->isChecked());
+    QCOMPARE(ui(*w).LanSet->txtLanFolder[2]->text(), u"voices/en");
+    QCOMPARE(ui(*w).LanSet->Combo1[2]->currentText(), u"En"); // the type code is not touched
+    QCOMPARE(w->voice().typeCode(), u"Fr");
+    QVERIFY(!ui(*w).mnuSlot[3]->isVisible());
 }
 
 void tst_Slots::enableVoiceSlotTwiceAndEmptyFolder()
@@ -117,43 +118,44 @@ void tst_Slots::enableVoiceSlotTwiceAndEmptyFolder()
     w->EnableVoiceSlot(1, u"ja"_s);
     w->EnableVoiceSlot(1, u"ja"_s);
     w->EnableVoiceSlot(9, QString());
-    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"Random"_s, u"ja"_s, u"ja"_s, QString() }));
-    QVERIFY(w->mnuSlot[9]->isVisible() && w->mnuSlot[9]->isEnabled());
-    QCOMPARE(w->mnuSlot[9]->text(), QString());
-    QVERIFY(w->LanSet->chkLangSet[9]->isChecked());
+    QCOMPARE(
+        listItems(ui(*w).cmbLanguage), (QStringList{ u"Random"_s, u"ja"_s, u"ja"_s, QString() }));
+    QVERIFY(ui(*w).mnuSlot[9]->isVisible() && ui(*w).mnuSlot[9]->isEnabled());
+    QCOMPARE(ui(*w).mnuSlot[9]->text(), QString());
+    QVERIFY(ui(*w).LanSet->chkLangSet[9]->isChecked());
 
     // Choosing either of two entries with one folder name sets the same Folder.
     w->EnableVoiceSlot(3, u"ja"_s);
-    w->mnuSlot[3]->trigger();
-    QCOMPARE(w->Folder, u"ja");
-    w->mnuSlot[1]->trigger();
-    QCOMPARE(w->Folder, u"ja");
-    QVERIFY(w->mnuSlot[1]->isChecked() && !w->mnuSlot[3]->isChecked());
+    ui(*w).mnuSlot[3]->trigger();
+    QCOMPARE(w->voice().folder(), u"ja");
+    ui(*w).mnuSlot[1]->trigger();
+    QCOMPARE(w->voice().folder(), u"ja");
+    QVERIFY(ui(*w).mnuSlot[1]->isChecked() && !ui(*w).mnuSlot[3]->isChecked());
 }
 
 void tst_Slots::enableVoiceSlotOutsideTheTableIsIgnored()
 {
-    const QStringList before = listItems(w->cmbLanguage);
+    const QStringList before = listItems(ui(*w).cmbLanguage);
     w->EnableVoiceSlot(-1, u"x"_s);
     w->EnableVoiceSlot(voices::SlotCount, u"x"_s);
-    QCOMPARE(listItems(w->cmbLanguage), before);
-    for (const QAction *entry : w->mnuSlot)
+    QCOMPARE(listItems(ui(*w).cmbLanguage), before);
+    for (const QAction *entry : ui(*w).mnuSlot)
         QVERIFY(!entry->isVisible());
 }
 
 void tst_Slots::hideAllKeepsCaptionsMarksAndList()
 {
     w->EnableVoiceSlot(6, u"fr"_s);
-    w->mnuSlot[6]->trigger();
+    ui(*w).mnuSlot[6]->trigger();
     w->HideAllVoiceMenus();
-    QAction *french = w->mnuSlot[6];
+    QAction *french = ui(*w).mnuSlot[6];
     QVERIFY(!french->isVisible() && !french->isEnabled());
     QCOMPARE(french->text(), u"fr");
     QVERIFY(french->isChecked());
-    QVERIFY(w->mnuUser00->isVisible());
-    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"Random"_s, u"fr"_s }));
-    QVERIFY(w->LanSet->chkLangSet[6]->isChecked());
-    QCOMPARE(w->Folder, u"fr");
+    QVERIFY(ui(*w).mnuUser00->isVisible());
+    QCOMPARE(listItems(ui(*w).cmbLanguage), (QStringList{ u"Random"_s, u"fr"_s }));
+    QVERIFY(ui(*w).LanSet->chkLangSet[6]->isChecked());
+    QCOMPARE(w->voice().folder(), u"fr");
 }
 
 void tst_Slots::menuClickSetsMarkFolderAndListText()
@@ -162,28 +164,28 @@ void tst_Slots::menuClickSetsMarkFolderAndListText()
     const QString folder = u"../声 voice/"_s;
     w->EnableVoiceSlot(1, folder);
     w->EnableVoiceSlot(2, u"/abs/English"_s);
-    w->mnuSlot[1]->trigger();
-    QCOMPARE(w->Folder, folder);
-    QCOMPARE(w->cmbLanguage->currentText(), folder);
+    ui(*w).mnuSlot[1]->trigger();
+    QCOMPARE(w->voice().folder(), folder);
+    QCOMPARE(ui(*w).cmbLanguage->currentText(), folder);
     for (int i = 0; i < voices::SlotCount; ++i)
-        QCOMPARE(w->mnuSlot[size_t(i)]->isChecked(), i == 1);
-    QVERIFY(!w->mnuUser00->isChecked());
+        QCOMPARE(ui(*w).mnuSlot[size_t(i)]->isChecked(), i == 1);
+    QVERIFY(!ui(*w).mnuUser00->isChecked());
 
-    w->mnuSlot[2]->trigger();
-    QCOMPARE(w->Folder, u"/abs/English");
-    QCOMPARE(w->cmbLanguage->currentText(), u"/abs/English");
-    QVERIFY(w->mnuSlot[2]->isChecked() && !w->mnuSlot[1]->isChecked());
+    ui(*w).mnuSlot[2]->trigger();
+    QCOMPARE(w->voice().folder(), u"/abs/English");
+    QCOMPARE(ui(*w).cmbLanguage->currentText(), u"/abs/English");
+    QVERIFY(ui(*w).mnuSlot[2]->isChecked() && !ui(*w).mnuSlot[1]->isChecked());
 }
 
 void tst_Slots::menuClickOnTheMarkedEntryChangesNothing()
 {
     w->EnableVoiceSlot(0, u"Programer"_s);
-    w->mnuSlot[0]->trigger();
-    QSignalSpy changes(w->cmbLanguage, &QComboBox::editTextChanged);
-    w->mnuSlot[0]->trigger();
-    QVERIFY(w->mnuSlot[0]->isChecked());
-    QCOMPARE(w->Folder, u"Programer");
-    QCOMPARE(w->cmbLanguage->currentText(), u"Programer");
+    ui(*w).mnuSlot[0]->trigger();
+    QSignalSpy changes(ui(*w).cmbLanguage, &QComboBox::editTextChanged);
+    ui(*w).mnuSlot[0]->trigger();
+    QVERIFY(ui(*w).mnuSlot[0]->isChecked());
+    QCOMPARE(w->voice().folder(), u"Programer");
+    QCOMPARE(ui(*w).cmbLanguage->currentText(), u"Programer");
     QCOMPARE(changes.count(), 0);
 }
 
@@ -191,71 +193,71 @@ void tst_Slots::menuClickOnHiddenEntryTakesItsCaption()
 {
     // The settings reader chooses the language record's entry also when it is hidden.
     w->mnuVoice_Click(5);
-    QCOMPARE(w->Folder, u"Chinese");
-    QCOMPARE(w->cmbLanguage->currentText(), u"Chinese");
-    QVERIFY(w->mnuSlot[5]->isChecked() && !w->mnuSlot[0]->isChecked());
+    QCOMPARE(w->voice().folder(), u"Chinese");
+    QCOMPARE(ui(*w).cmbLanguage->currentText(), u"Chinese");
+    QVERIFY(ui(*w).mnuSlot[5]->isChecked() && !ui(*w).mnuSlot[0]->isChecked());
     w->mnuVoice_Click(-1); // no such entry: nothing happens
     w->mnuVoice_Click(31);
-    QCOMPARE(w->Folder, u"Chinese");
-    QVERIFY(w->mnuSlot[5]->isChecked());
+    QCOMPARE(w->voice().folder(), u"Chinese");
+    QVERIFY(ui(*w).mnuSlot[5]->isChecked());
 }
 
 void tst_Slots::randomEntryFromMenuAndFromList()
 {
     w->EnableVoiceSlot(2, u"English"_s);
-    w->mnuSlot[2]->trigger();
+    ui(*w).mnuSlot[2]->trigger();
 
-    w->mnuUser00->trigger();
-    QCOMPARE(w->Folder, u"Random");
-    QCOMPARE(w->cmbLanguage->currentText(), u"Random");
-    QVERIFY(w->mnuUser00->isChecked() && !w->mnuSlot[2]->isChecked());
+    ui(*w).mnuUser00->trigger();
+    QCOMPARE(w->voice().folder(), u"Random");
+    QCOMPARE(ui(*w).cmbLanguage->currentText(), u"Random");
+    QVERIFY(ui(*w).mnuUser00->isChecked() && !ui(*w).mnuSlot[2]->isChecked());
 
-    w->mnuSlot[2]->trigger();
+    ui(*w).mnuSlot[2]->trigger();
     // Choosing Random from the list (the arrow keys pick and activate an entry) sets
     // Folder only: the menu's mark stays on English.
-    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"Random"_s, u"English"_s }));
-    w->cmbLanguage->setCurrentIndex(1);
-    QSignalSpy clicks(w->cmbLanguage, &QComboBox::activated);
-    QTest::keyClick(w->cmbLanguage, Qt::Key_Up);
+    QCOMPARE(listItems(ui(*w).cmbLanguage), (QStringList{ u"Random"_s, u"English"_s }));
+    ui(*w).cmbLanguage->setCurrentIndex(1);
+    QSignalSpy clicks(ui(*w).cmbLanguage, &QComboBox::activated);
+    QTest::keyClick(ui(*w).cmbLanguage, Qt::Key_Up);
     QCOMPARE(clicks.count(), 1);
-    QCOMPARE(w->Folder, u"Random");
-    QVERIFY(w->mnuSlot[2]->isChecked() && !w->mnuUser00->isChecked());
+    QCOMPARE(w->voice().folder(), u"Random");
+    QVERIFY(ui(*w).mnuSlot[2]->isChecked() && !ui(*w).mnuUser00->isChecked());
 }
 
 void tst_Slots::typingSetsFolderAtEveryKeystroke()
 {
     w->EnableVoiceSlot(2, u"English"_s);
-    w->mnuSlot[2]->trigger();
-    QLineEdit *edit = w->cmbLanguage->lineEdit();
+    ui(*w).mnuSlot[2]->trigger();
+    QLineEdit *edit = ui(*w).cmbLanguage->lineEdit();
     edit->clear();
-    QCOMPARE(w->Folder, QString());
+    QCOMPARE(w->voice().folder(), QString());
     // No completion: "Eng" stays "Eng", "random" is not "Random".
     QString typed;
     for (const QChar c : u"Eng"_s) {
         QTest::keyClick(edit, c.toLatin1());
         typed += c;
-        QCOMPARE(w->Folder, typed);
+        QCOMPARE(w->voice().folder(), typed);
     }
     edit->clear();
     QTest::keyClicks(edit, u"random"_s);
-    QCOMPARE(w->Folder, u"random");
+    QCOMPARE(w->voice().folder(), u"random");
     QTest::keyClick(edit, Qt::Key_Return);
-    QCOMPARE(w->Folder, u"random");
+    QCOMPARE(w->voice().folder(), u"random");
     QTest::keyClick(edit, Qt::Key_Backspace);
-    QCOMPARE(w->Folder, u"rando");
-    QVERIFY(w->mnuSlot[2]->isChecked()); // typing never moves the mark
+    QCOMPARE(w->voice().folder(), u"rando");
+    QVERIFY(ui(*w).mnuSlot[2]->isChecked()); // typing never moves the mark
 }
 
 void tst_Slots::setEditTextRaisesChangeOnlyForNewText()
 {
-    QSignalSpy changes(w->cmbLanguage, &QComboBox::editTextChanged);
-    w->cmbLanguage->setEditText(u"Hand typed"_s);
+    QSignalSpy changes(ui(*w).cmbLanguage, &QComboBox::editTextChanged);
+    ui(*w).cmbLanguage->setEditText(u"Hand typed"_s);
     QCOMPARE(changes.count(), 1);
-    QCOMPARE(w->Folder, u"Hand typed");
-    w->Folder = u"elsewhere"_s;
-    w->cmbLanguage->setEditText(u"Hand typed"_s);
+    QCOMPARE(w->voice().folder(), u"Hand typed");
+    w->voice().setFolder(u"elsewhere"_s);
+    ui(*w).cmbLanguage->setEditText(u"Hand typed"_s);
     QCOMPARE(changes.count(), 1);
-    QCOMPARE(w->Folder, u"elsewhere");
+    QCOMPARE(w->voice().folder(), u"elsewhere");
 }
 
 void tst_Slots::typeListsHoldTheTenCodesAndKeepTheirTexts()
@@ -263,15 +265,15 @@ void tst_Slots::typeListsHoldTheTenCodesAndKeepTheirTexts()
     const QStringList codes{ u"Ja"_s, u"En"_s, u"Th"_s, u"Da"_s, u"It"_s, u"Ge"_s, u"Ta"_s, u"Sp"_s,
         u"Fr"_s, u"Ru"_s };
     for (int i = 0; i < voices::SlotCount; ++i) {
-        const QComboBox *list = w->LanSet->Combo1[size_t(i)];
+        const QComboBox *list = ui(*w).LanSet->Combo1[size_t(i)];
         QStringList items;
         for (int k = 0; k < list->count(); ++k)
             items.append(list->itemText(k));
         QCOMPARE(items, codes);
         QCOMPARE(list->currentText(), QString::fromLatin1(voices::Slots[size_t(i)].defaultType));
     }
-    QCOMPARE(w->LanSet->Combo1[11]->currentText(), u"Th");
-    QCOMPARE(w->LanSet->Combo1[3]->currentText(), u"En");
+    QCOMPARE(ui(*w).LanSet->Combo1[11]->currentText(), u"Th");
+    QCOMPARE(ui(*w).LanSet->Combo1[3]->currentText(), u"En");
 }
 
 void tst_Slots::startUpKeepsTheSettingsTexts()
@@ -284,17 +286,17 @@ void tst_Slots::startUpKeepsTheSettingsTexts()
     ini.close();
     w = std::make_unique<frmTAVI>(m_clock, m_sound, m_boxes);
 
-    QCOMPARE(listItems(w->cmbLanguage), (QStringList{ u"My German"_s, u"ko"_s, u"Random"_s }));
-    QCOMPARE(w->cmbLanguage->currentText(), u"Random");
-    QCOMPARE(w->Folder, u"Random");
-    QVERIFY(w->mnuUser00->isChecked());
-    const QComboBox *german = w->LanSet->Combo1[3];
+    QCOMPARE(listItems(ui(*w).cmbLanguage), (QStringList{ u"My German"_s, u"ko"_s, u"Random"_s }));
+    QCOMPARE(ui(*w).cmbLanguage->currentText(), u"Random");
+    QCOMPARE(w->voice().folder(), u"Random");
+    QVERIFY(ui(*w).mnuUser00->isChecked());
+    const QComboBox *german = ui(*w).LanSet->Combo1[3];
     QCOMPARE(german->count(), 10);
     QCOMPARE(german->currentText(), u"Th");
-    QCOMPARE(w->LanSet->Combo1[4]->currentText(), u"xx");
-    QCOMPARE(w->LanSet->Combo1[4]->count(), 10);
-    QCOMPARE(w->LanSet->txtLanFolder[13]->text(), u"kept");
-    QVERIFY(!w->mnuSlot[13]->isVisible());
+    QCOMPARE(ui(*w).LanSet->Combo1[4]->currentText(), u"xx");
+    QCOMPARE(ui(*w).LanSet->Combo1[4]->count(), 10);
+    QCOMPARE(ui(*w).LanSet->txtLanFolder[13]->text(), u"kept");
+    QVERIFY(!ui(*w).mnuSlot[13]->isVisible());
 }
 
 void tst_Slots::slotForFolder_data()

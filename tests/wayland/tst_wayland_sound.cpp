@@ -6,10 +6,11 @@
 #include "SayTest.h"
 #include "SoundTest.h"
 #include "ToneVoice.h"
-#include "app/Clock.h"
-#include "app/frmTAVI.h"
+#include "WindowUi.h"
+#include "clock/Clock.h"
 #include "speech/PulseOutput.h"
 #include "speech/grammars/Grammar.h"
+#include "window/frmTAVI.h"
 
 #include <QApplication>
 #include <QDate>
@@ -182,7 +183,7 @@ void tst_WaylandSound::menusOpen()
     // whole, as it draws itself. Without a seat, Qt has no input event to attach a popup to, so
     // it maps the menu as a surface the compositor places; in a session, a click on the title
     // makes it a popup below its title.
-    for (QMenu *menu : { w.mnuFile, w.mnuLanguage, w.mnuSetting }) {
+    for (QMenu *menu : { ui(w).mnuFile, ui(w).mnuLanguage, ui(w).mnuSetting }) {
         open(menu);
         QTRY_VERIFY2(menu->isVisible(), qPrintable(menu->title()));
         QVERIFY2(QTest::qWaitForWindowExposed(menu), qPrintable(menu->title()));
@@ -191,15 +192,15 @@ void tst_WaylandSound::menusOpen()
         QTRY_VERIFY(!menu->isVisible());
     }
     // A submenu is a popup of a popup.
-    open(w.mnuSetting);
-    QTRY_VERIFY(w.mnuSetting->isVisible());
-    w.mnuSetting->setActiveAction(w.mnuType->menuAction());
-    QTest::keyClick(w.mnuSetting, Qt::Key_Right);
-    QTRY_VERIFY(w.mnuType->isVisible());
-    QVERIFY(QTest::qWaitForWindowExposed(w.mnuType));
-    QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(w.mnuType).isValid(), 5000);
-    w.mnuType->close();
-    w.mnuSetting->close();
+    open(ui(w).mnuSetting);
+    QTRY_VERIFY(ui(w).mnuSetting->isVisible());
+    ui(w).mnuSetting->setActiveAction(ui(w).mnuType->menuAction());
+    QTest::keyClick(ui(w).mnuSetting, Qt::Key_Right);
+    QTRY_VERIFY(ui(w).mnuType->isVisible());
+    QVERIFY(QTest::qWaitForWindowExposed(ui(w).mnuType));
+    QTRY_VERIFY_WITH_TIMEOUT(shownOnScreen(ui(w).mnuType).isValid(), 5000);
+    ui(w).mnuType->close();
+    ui(w).mnuSetting->close();
 }
 
 QStringList tst_WaylandSound::record(const std::function<void()> &during, int waitMs)

@@ -1,0 +1,28 @@
+// What the tray, "tavi --say" and main ask of the clock's window, and nothing more.
+#pragma once
+
+#include "speech/Announcer.h"
+
+#include <QIcon>
+#include <QString>
+
+namespace app {
+
+class ClockWindow
+{
+public:
+    virtual ~ClockWindow() = default;
+    // Speaks the current time as the Time button does: nothing (Busy) while another
+    // announcement is made or the Time button is not there to press.
+    virtual speech::Announcer::Result speakNow(speech::Announcer::Source source) = 0;
+    virtual bool isShown() const = 0;
+    // Shown, also brought to the front and given the focus; or hidden.
+    virtual void setShown(bool shown) = 0;
+    // Ends the program as File ▸ End does.
+    virtual void end() = 0;
+    // The tray's tooltip: the time, the alarm, and the note when there is one.
+    virtual QString toolTipText(const QString &note) const = 0;
+    virtual QIcon icon() const = 0;
+};
+
+} // namespace app

@@ -1,0 +1,185 @@
+// The Options dialog's controls, their names, access keys and order.
+#include "window/OptionsDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace options {
+
+namespace {
+
+// Access keys of the seven days, none shared with the other controls of the dialog.
+const std::array<const char16_t *, 7> DayCaptions{ u"&Monday", u"T&uesday", u"&Wednesday",
+    u"T&hursday", u"&Friday", u"&Saturday", u"Su&nday" };
+
+QSpinBox *volumeBox(QWidget *parent, const QString &name, int value)
+{
+    auto *box = new QSpinBox(parent);
+    box->setObjectName(name);
+    box->setRange(0, 100);
+    box->setSuffix(u" %"_s);
+    box->setSingleStep(5);
+    box->setValue(value);
+    return box;
+}
+
+// The label names its control for the screen reader as well (the access key's "&" left out).
+QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setBuddy(buddy);
+    QString name = QString(text).remove(u'&');
+    if (name.endsWith(u':'))
+        name.chop(1);
+    buddy->setAccessibleName(name);
+    return label;
+}
+
+} // namespace
+
+OptionsDialog::OptionsDialog(const Options &o, bool autostart,
+    const QList<SoundOutput::Output> &outputs, const QString &quietNote, QWidget *parent)
+    : QDialog(parent)
+    , m_options(o)
+{
+    setObjectName(u"OptionsDialog"_s);
+    setWindowTitle(u"Options"_s);
+    setAccessibleName(u"Options"_s);
+
+    auto *sound = new QGroupBox(u"Sound"_s, this);
+    sound->setObjectName(u"fraSound"_s);
+    auto *form = new QFormLayout(sound);
+    spnAnnouncementVolume = volumeBox(sound, u"spnAnnouncementVolume"_s, o.announcementVolume);
+    spnAnnouncementVolume->setAccessibleDescription(
+        u"How loud the time is spoken, on the clock's own sound stream"_s);
+    form->addRow(
+        caption(u"&Announcement volume:"_s, spnAnnouncementVolume, sound), spnAnnouncementVolume);
+    spnAlarmVolume = volumeBox(sound, u"spnAlarmVolume"_s, o.alarmVolume);
+    spnAlarmVolume->setAccessibleDescription(u"How loud the ringing alarm speaks"_s);
+    form->addRow(caption(u"A&larm volume:"_s, spnAlarmVolume, sound), spnAlarmVolume);
+
+    cmbOutput = new QComboBox(sound);
+    cmbOutput->setObjectName(u"cmbOutput"_s);
+    cmbOutput->addItem(u"Follow the desktop's default"_s, QString());
+    bool listed = o.output.isEmpty();
+    for (const SoundOutput::Output &out : outputs) {
+        cmbOutput->addItem(out.description.isEmpty() ? out.name : out.description, out.name);
+        listed = listed || out.name == o.output;
+    }
+    if (!listed)
+        cmbOutput->addItem(u"%1 (not connected now)"_s.arg(o.output), o.output);
+    cmbOutput->setCurrentIndex(qMax(0, cmbOutput->findData(o.output)));
+    cmbOutput->setAccessibleDescription(
+        u"Where the clock is heard; while the chosen output is gone the default plays"_s);
+    form->addRow(caption(u"&Output:"_s, cmbOutput, sound), cmbOutput);
+
+    cmbChime = new QComboBox(sound);
+    cmbChime->setObjectName(u"cmbChime"_s);
+    cmbChime->addItem(u"Off"_s, int(Chime::Off));
+    cmbChime->addItem(u"Built-in chime"_s, int(Chime::BuiltIn));
+    cmbChime->addItem(u"The voice's own chime.wav (else the built-in chime)"_s, int(Chime::Voice));
+    cmbChime->setCurrentIndex(qMax(0, cmbChime->findData(int(o.chime))));
+    cmbChime->setAccessibleDescription(u"A chime before each interval announcement"_s);
+    form->addRow(caption(u"&Chime before interval announcements:"_s, cmbChime, sound), cmbChime);
+
+    auto *days
+        = new QGroupBox(u"Quiet days: no interval announcements (the alarm still rings)"_s, this);
+    days->setObjectName(u"fraQuietDays"_s);
+    auto *grid = new QGridLayout(days);
+    for (int day = 1; day <= 7; ++day) {
+        auto *box = new QCheckBox(QString::fromUtf16(DayCaptions[size_t(day - 1)]), days);
+        box->setObjectName(u"chkQuietDay"_s + dayKey(day));
+        box->setAccessibleName(u"Quiet on "_s + dayName(day));
+        box->setChecked(o.quietDays & dayBit(day));
+        grid->addWidget(box, (day - 1) / 4, (day - 1) % 4);
+        chkQuietDay[size_t(day - 1)] = box;
+    }
+
+    auto *quiet = new QGroupBox(u"Quiet now"_s, this);
+    quiet->setObjectName(u"fraQuietNow"_s);
+    auto *quietLayout = new QVBoxLayout(quiet);
+    lblQuietNow
+        = new QLabel(quietNote.isEmpty() ? u"Interval announcements speak."_s
+                                         : u"Interval announcements are %1."_s.arg(quietNote),
+            quiet);
+    lblQuietNow->setObjectName(u"lblQuietNow"_s);
+    // Reachable with Tab, so that a screen reader reads it like the controls.
+    lblQuietNow->setTextInteractionFlags(Qt::TextSelectableByKeyboard | Qt::TextSelectableByMouse);
+    lblQuietNow->setFocusPolicy(Qt::TabFocus);
+    quietLayout->addWidget(lblQuietNow);
+
+    auto *start = new QGroupBox(u"Start"_s, this);
+    start->setObjectName(u"fraStart"_s);
+    auto *startLayout = new QVBoxLayout(start);
+    chkAutostart = new QCheckBox(u"Start with the &desktop session"_s, start);
+    chkAutostart->setObjectName(u"chkAutostart"_s);
+    chkAutostart->setAccessibleName(u"Start with the desktop session"_s);
+    chkAutostart->setChecked(autostart);
+    chkStartInTray = new QCheckBox(u"Start in the t&ray without showing the window"_s, start);
+    chkStartInTray->setObjectName(u"chkStartInTray"_s);
+    chkStartInTray->setAccessibleName(u"Start in the tray without showing the window"_s);
+    chkStartInTray->setChecked(o.startInTray);
+    startLayout->addWidget(chkAutostart);
+    startLayout->addWidget(chkStartInTray);
+
+    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->setObjectName(u"buttons"_s);
+    cmdOK = buttons->button(QDialogButtonBox::Ok);
+    cmdOK->setObjectName(u"cmdOK"_s);
+    cmdOK->setText(u"O.K."_s);
+    cmdOK->setAccessibleName(u"O.K."_s);
+    cmdOK->setDefault(true);
+    cmdCancel = buttons->button(QDialogButtonBox::Cancel);
+    cmdCancel->setObjectName(u"cmdCancel"_s);
+    cmdCancel->setText(u"Cancel"_s);
+    cmdCancel->setAccessibleName(u"Cancel"_s);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(sound);
+    layout->addWidget(days);
+    layout->addWidget(quiet);
+    layout->addWidget(start);
+    layout->addWidget(buttons);
+
+    QWidget *order[] = { spnAnnouncementVolume, spnAlarmVolume, cmbOutput, cmbChime, chkQuietDay[0],
+        chkQuietDay[1], chkQuietDay[2], chkQuietDay[3], chkQuietDay[4], chkQuietDay[5],
+        chkQuietDay[6], lblQuietNow, chkAutostart, chkStartInTray, cmdOK, cmdCancel };
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    spnAnnouncementVolume->setFocus(Qt::OtherFocusReason);
+}
+
+Options OptionsDialog::options() const
+{
+    Options o = m_options;
+    o.announcementVolume = spnAnnouncementVolume->value();
+    o.alarmVolume = spnAlarmVolume->value();
+    o.output = cmbOutput->currentData().toString();
+    o.chime = Chime(cmbChime->currentData().toInt());
+    o.quietDays = 0;
+    for (int day = 1; day <= 7; ++day) {
+        if (chkQuietDay[size_t(day - 1)]->isChecked())
+            o.quietDays |= dayBit(day);
+    }
+    o.startInTray = chkStartInTray->isChecked();
+    return o;
+}
+
+bool OptionsDialog::autostart() const
+{
+    return chkAutostart->isChecked();
+}
+
+} // namespace options
