@@ -5,6 +5,7 @@
 #include "schedule/HourText.h"
 #include "schedule/Interval.h"
 #include "window/ClickableLabel.h"
+#include "window/ListHighlight.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -23,6 +24,8 @@ void frmTAVI::setupSchedule()
 
     // Every edit of these texts is applied at once (the lists complete nothing: a typed "3"
     // must not become "30min").
+    for (QComboBox *list : { cmbTimeInt, Combo1[0], Combo1[1] })
+        connect(list, &QComboBox::editTextChanged, list, [list] { app::highlightText(list); });
     connect(cmbTimeInt, &QComboBox::activated, this, &frmTAVI::cmbTimeInt_Click);
     connect(cmbTimeInt, &QComboBox::editTextChanged, this, &frmTAVI::cmbTimeInt_Change);
     for (int i = 0; i < int(Combo1.size()); ++i) {
@@ -124,6 +127,7 @@ void frmTAVI::FillHourLists()
         for (int hour = 0; hour <= 23; ++hour)
             list->addItem(QString::number(hour));
         list->setEditText(text);
+        app::highlightText(list);
     }
     m_schedule.setStartHour(schedule::HourFromText(Combo1[0]->currentText()));
     m_schedule.setEndHour(schedule::HourFromText(Combo1[1]->currentText()));

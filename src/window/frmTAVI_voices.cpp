@@ -3,6 +3,7 @@
 #include "window/frmTAVI.h"
 
 #include "voices/SlotTable.h"
+#include "window/ListHighlight.h"
 #include "window/frmLanSet.h"
 
 #include <QAction>
@@ -25,6 +26,7 @@ void appendKeepingText(QComboBox *list, const QStringList &items)
     const QString text = list->currentText();
     list->addItems(items);
     list->setEditText(text);
+    app::highlightText(list);
 }
 
 } // namespace
@@ -37,6 +39,8 @@ void frmTAVI::setupVoices()
     connect(mnuLanguage, &QMenu::aboutToShow, this, &frmTAVI::mnuLanguage_Click);
 
     // The voice follows the text as typed (the list completes nothing, so no case changes).
+    connect(cmbLanguage, &QComboBox::editTextChanged, cmbLanguage,
+        [this] { app::highlightText(cmbLanguage); });
     connect(cmbLanguage, &QComboBox::activated, this, &frmTAVI::cmbLanguage_Click);
     connect(cmbLanguage, &QComboBox::editTextChanged, this, &frmTAVI::cmbLanguage_Change);
 

@@ -234,6 +234,7 @@ void tst_Schedule::typingIntoTheIntervalList()
     QCOMPARE(ui(w).cmbTimeInt->currentText(), u"5min");
     QVERIFY(ui(w).mnu5Min->isChecked());
     QCOMPARE(w.schedule().intervalMinutes(), int16_t(5));
+    QCOMPARE(ui(w).cmbTimeInt->currentIndex(), 4); // the open list would start at "5min"
 
     // A character that makes the text name no interval: announcements off, "Nothing".
     edit->end(false);
@@ -360,6 +361,10 @@ void tst_Schedule::startUpFromTheSettingsFile()
     QCOMPARE(!ui(w).Combo1[0]->isHidden(), window);
     for (int i = 0; i < 8; ++i)
         QCOMPARE(w.intervalEntries()[size_t(i)]->isChecked(), i == entry);
+    // Each list opens at the item its text names, none for a text that is no item ("7.5").
+    for (const QComboBox *list : { ui(w).Combo1[0], ui(w).Combo1[1], ui(w).cmbTimeInt })
+        QCOMPARE(list->currentIndex(), list->findText(list->currentText()));
+    QCOMPARE(ui(w).cmbTimeInt->currentIndex(), entry);
 }
 
 void tst_Schedule::hourListText_data()
