@@ -10,6 +10,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -42,6 +43,27 @@ QLabel *header(QWidget *parent, const QString &name, const QString &caption,
 }
 
 // The client area draws the rules and the frame Shape1 behind the rows.
+// Enter and Return press the button that has the focus, as Space does. The buttons are no
+// default buttons, so that Enter in a folder box applies nothing.
+class EnterPresses final : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
+            || (key->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+            return false;
+        static_cast<QPushButton *>(watched)->click();
+        return true;
+    }
+};
+
 class RuledArea final : public QWidget
 {
 public:
@@ -132,9 +154,11 @@ frmLanSet::frmLanSet(frmTAVI &main)
     cmdCancel = new QPushButton(u"Cancel"_s, client);
     cmdCancel->setObjectName(u"cmdCancel"_s);
     cmdCancel->setGeometry(place(voices::CancelButtonPlace));
+    auto *enter = new EnterPresses(this);
     for (QPushButton *b : { cmdOK, cmdCancel }) {
         b->setFont(app::sansFace(12, true));
         b->setAutoDefault(false); // Enter in a folder box applies nothing
+        b->installEventFilter(enter);
     }
 
     connect(cmdOK, &QPushButton::clicked, this, &frmLanSet::cmdOK_Click);

@@ -46,6 +46,8 @@ private slots:
     void okHidingTheCurrentVoiceKeepsFolder();
     void cancelKeepsTypeEdits();
     void closeAndCloseBoxHideAndKeepRows();
+    void enterPressesTheFocusedButton_data();
+    void enterPressesTheFocusedButton();
 
 private:
     std::unique_ptr<ScratchDir> m_dir;
@@ -320,6 +322,36 @@ void tst_LanSet::closeAndCloseBoxHideAndKeepRows()
     QTest::keyClick(d, Qt::Key_Escape); // hides like Cancel
     QVERIFY(d && d->isHidden());
     QCOMPARE(d->txtLanFolder[12]->text(), u"kept");
+}
+
+void tst_LanSet::enterPressesTheFocusedButton_data()
+{
+    QTest::addColumn<QString>("button"); // the object name of the button with the focus
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("applied");
+    QTest::newRow("Return on O.K.") << u"cmdOK"_s << int(Qt::Key_Return) << true;
+    QTest::newRow("keypad Enter on O.K.") << u"cmdOK"_s << int(Qt::Key_Enter) << true;
+    QTest::newRow("Return on Cancel") << u"cmdCancel"_s << int(Qt::Key_Return) << false;
+    // In a folder box Enter stays a key of the box: nothing is applied, the dialog stays.
+    QTest::newRow("Return in a folder box") << u"txtLanFolder_2"_s << int(Qt::Key_Return) << false;
+}
+
+void tst_LanSet::enterPressesTheFocusedButton()
+{
+    QFETCH(QString, button);
+    QFETCH(int, key);
+    QFETCH(bool, applied);
+    frmLanSet *d = ui(*w).LanSet;
+    ui(*w).mnuLangSet->trigger();
+    d->chkLangSet[2]->setChecked(true);
+    d->txtLanFolder[2]->setText(u"de"_s);
+    auto *focused = d->findChild<QWidget *>(button);
+    QVERIFY(focused);
+    focused->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(
+        focused, Qt::Key(key), key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+    QCOMPARE(ui(*w).mnuSlot[2]->isVisible(), applied);
+    QCOMPARE(d->isHidden(), button != u"txtLanFolder_2");
 }
 
 QTEST_MAIN(tst_LanSet)
