@@ -1,6 +1,9 @@
 // The clock program: the window with the system clock, the real sound output and message
 // boxes, the tray icon and the "tavi --say" socket.
 #include "clock/Clock.h"
+#include "desktop/DesktopNotices.h"
+#include "desktop/DoNotDisturb.h"
+#include "desktop/MediaPause.h"
 #include "desktop/QuitOnSignal.h"
 #include "desktop/SayChannel.h"
 #include "options/ClockOptions.h"
@@ -270,9 +273,24 @@ int main(int argc, char *argv[])
             reply(whyNotSpoken(said, window.notices().told().value(0)));
     });
     app::TrayIcon tray(window);
-    if (tray.showsIcon())
-        window.notices().setPresenter(
-            [&tray](const QString &title, const QString &text) { tray.showMessage(title, text); });
+    // Notices go to the desktop's notification service; where none answers, to the tray's
+    // message or a box over the window.
+    desktop::DesktopNotices desktopNotices;
+    window.notices().setPresenter(
+        [&desktopNotices, &tray, &window](const QString &title, const QString &text) {
+            desktopNotices.notify(title, title, text, [&tray, &window, title, text] {
+                if (tray.showsIcon())
+                    tray.showMessage(title, text);
+                else
+                    window.notices().showBox(title, text);
+            });
+        });
+    desktop::DoNotDisturb doNotDisturb;
+    desktop::MediaPause media;
+    options.setDesktop({ [&doNotDisturb] { return doNotDisturb.isOn(); },
+        [&media] { media.pause(); }, [&media] { media.resume(); } });
+    QObject::connect(&doNotDisturb, &desktop::DoNotDisturb::changed, &options,
+        &options::ClockOptions::desktopChanged);
     optionsMenu.addTrayEntries(tray.menu());
     tray.setNote([&options] { return options.note(); });
     QObject::connect(&options, &options::ClockOptions::changed, &tray, &app::TrayIcon::refresh);

@@ -180,10 +180,26 @@ bool ClockOptions::save()
     return false;
 }
 
-QString ClockOptions::note() const
+bool ClockOptions::quietForTheDesktop() const
+{
+    return m_options.quietWhenDoNotDisturb && m_desktop.doNotDisturb && m_desktop.doNotDisturb();
+}
+
+QString ClockOptions::quietNote() const
 {
     QStringList words;
     const QString quiet = m_quiet.description();
+    if (!quiet.isEmpty())
+        words.append(quiet);
+    if (quietForTheDesktop())
+        words.append(u"quiet while the desktop says do not disturb"_s);
+    return words.join(u", "_s);
+}
+
+QString ClockOptions::note() const
+{
+    QStringList words;
+    const QString quiet = quietNote();
     if (!quiet.isEmpty())
         words.append(quiet);
     if (m_options.announcementVolume == 0)
@@ -235,17 +251,25 @@ bool ClockOptions::begin(Kind kind, const QString &folder, QString *lead)
 {
     switch (kind) {
     case Kind::Interval:
-        if (m_quiet.skipsInterval())
+        if (m_quiet.skipsInterval() || quietForTheDesktop())
             return false;
         m_sound.setVolume(m_options.announcementVolume / 100.0);
         if (lead)
             *lead = chimeFor(folder);
-        return true;
+        break;
     case Kind::Alarm:
         m_sound.setVolume(m_options.alarmVolume / 100.0);
-        return true;
+        break;
     }
     return true;
+}
+
+void ClockOptions::playing(Kind)
+{
+    if (m_options.pauseMedia && m_desktop.pauseMedia) {
+        m_desktop.pauseMedia();
+        m_mediaPaused = true;
+    }
 }
 
 void ClockOptions::end(Kind kind)
@@ -253,6 +277,9 @@ void ClockOptions::end(Kind kind)
     // What else speaks (the Time button, the tray, "tavi --say") speaks at the announcement volume.
     if (kind == Kind::Alarm)
         m_sound.setVolume(m_options.announcementVolume / 100.0);
+    if (m_mediaPaused && m_desktop.resumeMedia)
+        m_desktop.resumeMedia();
+    m_mediaPaused = false;
 }
 
 } // namespace options

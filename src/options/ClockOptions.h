@@ -31,6 +31,13 @@ public:
     // Problems (a bad options file, a chime that does not play) go to report; standard error
     // unless set otherwise.
     using Report = std::function<void(const QString &)>;
+    // What the desktop says and does, from objects beside the options (none by default).
+    struct Desktop
+    {
+        std::function<bool()> doNotDisturb; // the desktop says "do not disturb" now
+        std::function<void()> pauseMedia; // pauses the media players that play
+        std::function<void()> resumeMedia; // plays again those pauseMedia paused
+    };
 
     ClockOptions(Clock &clock, SoundOutput &sound, MessageBoxes &boxes, QObject *parent = nullptr);
     ~ClockOptions() override;
@@ -38,6 +45,9 @@ public:
     void setReport(Report report) { m_report = std::move(report); }
     // The program the autostart entry starts (this executable unless set).
     void setProgram(const QString &program) { m_program = program; }
+    void setDesktop(Desktop desktop) { m_desktop = std::move(desktop); }
+    // The desktop's do-not-disturb changed: the announcements and notes follow it.
+    void desktopChanged() { emit changed(); }
 
     // Reads the options file of the working directory and applies it. Every problem is
     // reported; a missing or broken file gives the defaults.
@@ -56,9 +66,15 @@ public:
 
     // A few words for the tray's tooltip: quiet until when, a silent volume; empty otherwise.
     QString note() const;
+    // Why interval announcements are quiet now, in words ("quiet until 11:15 AM"); empty when
+    // they speak.
+    QString quietNote() const;
+    // Interval announcements are quiet because the desktop says do not disturb.
+    bool quietForTheDesktop() const;
 
     // AnnouncementGate
     bool begin(Kind kind, const QString &folder, QString *lead) override;
+    void playing(Kind kind) override;
     void end(Kind kind) override;
 
     // The chime to play before an interval announcement with the voice folder, checked to
@@ -84,6 +100,8 @@ private:
     SoundOutput &m_sound;
     MessageBoxes &m_boxes;
     Report m_report;
+    Desktop m_desktop;
+    bool m_mediaPaused = false;
     QString m_program;
     Options m_options;
     QString m_unreadable; // why the options file there could not be read at start

@@ -31,6 +31,8 @@ struct Options
     DaySet quietDays = 0; // days with no interval announcements
     bool startInTray = false; // start with the window hidden (where there is a tray)
     QDateTime quietUntil; // interval announcements are quiet until then; invalid: not quiet
+    bool quietWhenDoNotDisturb = true; // no interval announcements while the desktop says so
+    bool pauseMedia = false; // media players that play are paused while the clock speaks
 
     friend bool operator==(const Options &, const Options &) = default;
 };

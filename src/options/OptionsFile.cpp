@@ -150,6 +150,21 @@ private:
             if (!ok)
                 problem(
                     u"StartInTray=%1 is neither true nor false; the window is shown"_s.arg(text));
+        } else if (key == u"QuietWhenDoNotDisturb") {
+            bool ok = false;
+            o.quietWhenDoNotDisturb = flag(text, &ok);
+            if (!ok) {
+                o.quietWhenDoNotDisturb = Options().quietWhenDoNotDisturb;
+                problem(u"QuietWhenDoNotDisturb=%1 is neither true nor false; the clock is quiet "
+                        "while the desktop says do not disturb"_s.arg(text));
+            }
+        } else if (key == u"PauseMedia") {
+            bool ok = false;
+            o.pauseMedia = flag(text, &ok);
+            if (!ok)
+                problem(
+                    u"PauseMedia=%1 is neither true nor false; media players are not paused"_s.arg(
+                        text));
         } else if (key == u"QuietUntil") {
             o.quietUntil = QDateTime();
             if (text.isEmpty())
@@ -252,6 +267,8 @@ QByteArray writeOptions(const Options &o)
     text += u"QuietDays=%1\n"_s.arg(days.join(u','));
     text += u"StartInTray=%1\n"_s.arg(o.startInTray ? u"true"_s : u"false"_s);
     text += u"QuietUntil=%1\n"_s.arg(until);
+    text += u"QuietWhenDoNotDisturb=%1\n"_s.arg(o.quietWhenDoNotDisturb ? u"true"_s : u"false"_s);
+    text += u"PauseMedia=%1\n"_s.arg(o.pauseMedia ? u"true"_s : u"false"_s);
     return text.toUtf8();
 }
 

@@ -17,6 +17,8 @@ public:
     // Right before an announcement of kind with the current voice folder: false skips it.
     // *lead is set to the path of a clip to play before it, or left empty.
     virtual bool begin(Kind kind, const QString &folder, QString *lead) = 0;
+    // Its clips have all been checked and the first is about to play.
+    virtual void playing(Kind) { }
     // Right after the announcement begin() let through has ended.
     virtual void end(Kind kind) = 0;
 };

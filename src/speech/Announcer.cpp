@@ -94,6 +94,8 @@ Announcer::Result Announcer::announce(
         return result;
     }
     emit started(source);
+    if (kind && m_gate)
+        m_gate->playing(*kind);
     if (!lead.isEmpty())
         clips.prepend(lead);
     playChecked(clips);

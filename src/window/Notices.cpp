@@ -78,6 +78,11 @@ void Notices::show(const QString &title, const QString &text)
             m_presenter(title, text);
         return;
     }
+    showBox(title, text);
+}
+
+void Notices::showBox(const QString &title, const QString &text)
+{
     if (!m_window)
         return;
     // Not modal: the clock keeps ticking and speaking while the box is open.

@@ -45,6 +45,10 @@ public:
     // whose folder does not exist is told once, as clip "*".
     void clipsUnplayable(const QList<UnplayableClip> &clips);
 
+    // The notice as a box over the window, which stays usable meanwhile (what a presenter falls
+    // back on).
+    void showBox(const QString &title, const QString &text);
+
     // What has been told this run, each notice's text in turn.
     QStringList told() const { return m_told; }
 

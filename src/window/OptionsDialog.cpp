@@ -118,6 +118,23 @@ OptionsDialog::OptionsDialog(const Options &o, bool autostart,
     lblQuietNow->setFocusPolicy(Qt::TabFocus);
     quietLayout->addWidget(lblQuietNow);
 
+    auto *desktop = new QGroupBox(u"Desktop"_s, this);
+    desktop->setObjectName(u"fraDesktop"_s);
+    auto *desktopLayout = new QVBoxLayout(desktop);
+    chkQuietWhenDoNotDisturb
+        = new QCheckBox(u"&Quiet while the desktop says do not disturb (Time and the alarm still "
+                        "speak)"_s,
+            desktop);
+    chkQuietWhenDoNotDisturb->setObjectName(u"chkQuietWhenDoNotDisturb"_s);
+    chkQuietWhenDoNotDisturb->setAccessibleName(u"Quiet while the desktop says do not disturb"_s);
+    chkQuietWhenDoNotDisturb->setChecked(o.quietWhenDoNotDisturb);
+    chkPauseMedia = new QCheckBox(u"&Pause media players while the clock speaks"_s, desktop);
+    chkPauseMedia->setObjectName(u"chkPauseMedia"_s);
+    chkPauseMedia->setAccessibleName(u"Pause media players while the clock speaks"_s);
+    chkPauseMedia->setChecked(o.pauseMedia);
+    desktopLayout->addWidget(chkQuietWhenDoNotDisturb);
+    desktopLayout->addWidget(chkPauseMedia);
+
     auto *start = new QGroupBox(u"Start"_s, this);
     start->setObjectName(u"fraStart"_s);
     auto *startLayout = new QVBoxLayout(start);
@@ -150,12 +167,14 @@ OptionsDialog::OptionsDialog(const Options &o, bool autostart,
     layout->addWidget(sound);
     layout->addWidget(days);
     layout->addWidget(quiet);
+    layout->addWidget(desktop);
     layout->addWidget(start);
     layout->addWidget(buttons);
 
     QWidget *order[] = { spnAnnouncementVolume, spnAlarmVolume, cmbOutput, cmbChime, chkQuietDay[0],
         chkQuietDay[1], chkQuietDay[2], chkQuietDay[3], chkQuietDay[4], chkQuietDay[5],
-        chkQuietDay[6], lblQuietNow, chkAutostart, chkStartInTray, cmdOK, cmdCancel };
+        chkQuietDay[6], lblQuietNow, chkQuietWhenDoNotDisturb, chkPauseMedia, chkAutostart,
+        chkStartInTray, cmdOK, cmdCancel };
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     spnAnnouncementVolume->setFocus(Qt::OtherFocusReason);
@@ -174,6 +193,8 @@ Options OptionsDialog::options() const
             o.quietDays |= dayBit(day);
     }
     o.startInTray = chkStartInTray->isChecked();
+    o.quietWhenDoNotDisturb = chkQuietWhenDoNotDisturb->isChecked();
+    o.pauseMedia = chkPauseMedia->isChecked();
     return o;
 }
 

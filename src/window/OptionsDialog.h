@@ -37,6 +37,8 @@ public:
     QComboBox *cmbOutput = nullptr;
     QComboBox *cmbChime = nullptr;
     std::array<QCheckBox *, 7> chkQuietDay{}; // Monday .. Sunday
+    QCheckBox *chkQuietWhenDoNotDisturb = nullptr;
+    QCheckBox *chkPauseMedia = nullptr;
     QCheckBox *chkAutostart = nullptr;
     QCheckBox *chkStartInTray = nullptr;
     QLabel *lblQuietNow = nullptr;

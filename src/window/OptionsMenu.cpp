@@ -79,7 +79,7 @@ options::OptionsDialog *OptionsMenu::showDialog(QWidget *parent)
         return m_dialog;
     }
     m_dialog = new options::OptionsDialog(m_options.options(), m_options.autostart().isEnabled(),
-        m_sound.outputs(), m_options.quiet().description(), parent);
+        m_sound.outputs(), m_options.quietNote(), parent);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(m_dialog, &QDialog::accepted, this, [this] {
         if (m_dialog)

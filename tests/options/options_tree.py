@@ -132,6 +132,8 @@ try:
         "combo box: Chime before interval announcements:"] + [
         f"check box: Quiet on {d}day" for d in
         ("Mon", "Tues", "Wednes", "Thurs", "Fri", "Satur", "Sun")] + [
+        "check box: Quiet while the desktop says do not disturb",
+        "check box: Pause media players while the clock speaks",
         "check box: Start with the desktop session",
         "check box: Start in the tray without showing the window",
         "push button: O.K.", "push button: Cancel"]

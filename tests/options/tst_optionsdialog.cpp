@@ -76,7 +76,8 @@ void tst_OptionsDialog::everyControlIsNamed()
         QVERIFY2(!a->text(QAccessible::Name).contains(u'&'), qPrintable(w->objectName()));
         QVERIFY2(!w->objectName().isEmpty(), w->metaObject()->className());
     }
-    QCOMPARE(focusable, 16); // 2 volumes, 2 lists, 7 days, the quiet note, 2 start boxes, 2 buttons
+    // 2 volumes, 2 lists, 7 days, the quiet note, 2 desktop boxes, 2 start boxes, 2 buttons
+    QCOMPARE(focusable, 18);
 }
 
 void tst_OptionsDialog::accessKeysReachTheirControls()
@@ -96,6 +97,7 @@ void tst_OptionsDialog::accessKeysReachTheirControls()
         { Qt::Key_U, d.chkQuietDay[1] }, { Qt::Key_W, d.chkQuietDay[2] },
         { Qt::Key_H, d.chkQuietDay[3] }, { Qt::Key_F, d.chkQuietDay[4] },
         { Qt::Key_S, d.chkQuietDay[5] }, { Qt::Key_N, d.chkQuietDay[6] },
+        { Qt::Key_Q, d.chkQuietWhenDoNotDisturb }, { Qt::Key_P, d.chkPauseMedia },
         { Qt::Key_D, d.chkAutostart }, { Qt::Key_R, d.chkStartInTray } };
     // Each key once: every caption with an access key is in the list.
     QSet<QChar> seen;

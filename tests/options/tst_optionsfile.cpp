@@ -54,16 +54,19 @@ void tst_OptionsFile::parse_data()
     full.quietDays = options::dayBit(6) | options::dayBit(7);
     full.startInTray = true;
     full.quietUntil = QDateTime(QDate(2024, 3, 5), QTime(13, 0));
+    full.quietWhenDoNotDisturb = false;
+    full.pauseMedia = true;
     QTest::newRow("every option") << QByteArray(
         "[Options]\nAnnouncementVolume=40\nAlarmVolume=90\n"
         "Output=headphones\nChime=BuiltIn\nQuietDays=Sat,Sun\n"
-        "StartInTray=true\nQuietUntil=2024-03-05T13:00:00\n")
+        "StartInTray=true\nQuietUntil=2024-03-05T13:00:00\n"
+        "QuietWhenDoNotDisturb=false\nPauseMedia=true\n")
                                   << full << 0;
     QTest::newRow("CR LF, spaces, any case") << QByteArray(
         "[Options]\r\n AnnouncementVolume = 40 \r\nAlarmVolume=90\r\nOutput=headphones\r\n"
         "Chime=builtin\r\nQuietDays= saturday , SUN\r\nStartInTray=yes\r\n"
-        "QuietUntil=2024-03-05T13:00:00\r\n") << full
-                                             << 0;
+        "QuietUntil=2024-03-05T13:00:00\r\nQuietWhenDoNotDisturb=OFF\r\nPauseMedia=1\r\n")
+                                             << full << 0;
     QTest::newRow("empty file") << QByteArray() << defaults << 0;
     QTest::newRow("byte order mark") << QByteArray("\xEF\xBB\xBFOutput=x\n") << [] {
         Options o;
@@ -87,6 +90,10 @@ void tst_OptionsFile::parse_data()
     QTest::newRow("no days") << QByteArray("QuietDays=\n") << defaults << 0;
     QTest::newRow("chime unknown") << QByteArray("Chime=Gong\n") << defaults << 1;
     QTest::newRow("tray neither") << QByteArray("StartInTray=maybe\n") << defaults << 1;
+    // Neither true nor false: the defaults, quiet while the desktop says so, players left alone.
+    QTest::newRow("do not disturb neither")
+        << QByteArray("QuietWhenDoNotDisturb=sometimes\n") << defaults << 1;
+    QTest::newRow("pause media neither") << QByteArray("PauseMedia=please\n") << defaults << 1;
     QTest::newRow("quiet until no time") << QByteArray("QuietUntil=teatime\n") << defaults << 1;
     QTest::newRow("output with a control character")
         << QByteArray("Output=a\x01z\n") << defaults << 1;
@@ -218,6 +225,8 @@ void tst_OptionsFile::roundTrip_data()
     all.quietDays = 0x7f;
     all.startInTray = true;
     all.quietUntil = QDateTime(QDate(2024, 12, 31), QTime(23, 30));
+    all.quietWhenDoNotDisturb = false;
+    all.pauseMedia = true;
     QTest::newRow("everything set") << all;
     Options odd;
     odd.output = u"name with = and ; and ünïcode"_s;

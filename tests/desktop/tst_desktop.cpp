@@ -1,0 +1,404 @@
+// The clock on a desktop's session bus (a private one, dbus-run-session): notices reaching a
+// notification server, the box when none answers; interval announcements quiet while GNOME's
+// show-banners is false (through GSettings and dconf) or the notification service is
+// Inhibited; media players paused while it speaks.
+#include "FakeClock.h"
+#include "FakeMessageBoxes.h"
+#include "FakeSoundOutput.h"
+#include "ScratchDir.h"
+#include "SkipOrFail.h"
+#include "WindowUi.h"
+#include "desktop/DesktopNotices.h"
+#include "desktop/DoNotDisturb.h"
+#include "desktop/MediaPause.h"
+#include "options/ClockOptions.h"
+#include "window/frmTAVI.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QtTest>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString Python = u"/usr/bin/python3"_s;
+const QDate Day(2024, 3, 5);
+
+// A peer on the bus: one of the Python programs beside this test, its lines as JSON objects.
+class Peer
+{
+public:
+    explicit Peer(const QStringList &arguments)
+    {
+        m_process.setProgram(Python);
+        m_process.setArguments(arguments);
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start();
+    }
+    ~Peer() { end(); }
+    Peer(const Peer &) = delete;
+    Peer &operator=(const Peer &) = delete;
+
+    // Ends it: its input closes, and it leaves the bus.
+    void end()
+    {
+        if (m_process.state() == QProcess::NotRunning)
+            return;
+        m_process.closeWriteChannel();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+    bool ready() { return waitFor(u"ready"_s); }
+    void send(const QByteArray &line) { m_process.write(line + '\n'); }
+    // Waits (the event loop running) until a line of that call has come, at most 10 s.
+    bool waitFor(const QString &call)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 10000) {
+            read();
+            for (const QJsonObject &line : std::as_const(m_lines)) {
+                if (line.value(u"call"_s).toString() == call)
+                    return true;
+            }
+            QTest::qWait(20);
+        }
+        return false;
+    }
+    QList<QJsonObject> lines(const QString &call)
+    {
+        read();
+        QList<QJsonObject> found;
+        for (const QJsonObject &line : std::as_const(m_lines)) {
+            if (line.value(u"call"_s).toString() == call)
+                found.append(line);
+        }
+        return found;
+    }
+
+private:
+    void read()
+    {
+        while (m_process.canReadLine())
+            m_lines.append(QJsonDocument::fromJson(m_process.readLine()).object());
+    }
+
+    QProcess m_process;
+    QList<QJsonObject> m_lines;
+};
+
+QString script(const char *name)
+{
+    return QStringLiteral(TAVI_SOURCE_DIR "/tests/desktop/") + QLatin1StringView(name);
+}
+
+// A media player's PlaybackStatus, asked as any other program would.
+QString statusOf(const QString &player)
+{
+    QDBusMessage get = QDBusMessage::createMethodCall(u"org.mpris.MediaPlayer2."_s + player,
+        u"/org/mpris/MediaPlayer2"_s, u"org.freedesktop.DBus.Properties"_s, u"Get"_s);
+    get << u"org.mpris.MediaPlayer2.Player"_s << u"PlaybackStatus"_s;
+    const QDBusReply<QDBusVariant> reply
+        = QDBusConnection::sessionBus().call(get, QDBus::Block, 5000);
+    return reply.isValid() ? reply.value().variant().toString() : u"(gone)"_s;
+}
+
+// The clock as a user runs it: the window, the options as its gate, the desktop beside them.
+struct Rig
+{
+    explicit Rig(const options::Options &chosen = {})
+        : w(clock, sound, boxes)
+        , o(clock, sound, boxes)
+    {
+        w.EnableVoiceSlot(1, u"V"_s);
+        w.mnuVoice_Click(1);
+        w.mnuInterval_Click(1); // 1hour
+        w.lblTimeSchedule_Click(); // all day
+        o.setReport([](const QString &) {});
+        o.load();
+        o.apply(chosen, false);
+        o.setDesktop({ [this] { return quiet.isOn(); }, [this] { media.pause(); },
+            [this] { media.resume(); } });
+        QObject::connect(
+            &quiet, &desktop::DoNotDisturb::changed, &o, &options::ClockOptions::desktopChanged);
+        w.setAnnouncementGate(&o);
+    }
+    // The tick at that hour, after the second before it.
+    void tickAt(int hour)
+    {
+        clock.set(QDateTime(Day, QTime(hour, 0)).addSecs(-1));
+        w.Timer2_Timer();
+        clock.set(QDateTime(Day, QTime(hour, 0)));
+        w.Timer2_Timer();
+    }
+
+    FakeClock clock{ QDateTime(Day, QTime(8, 0)) };
+    FakeSoundOutput sound;
+    FakeMessageBoxes boxes;
+    frmTAVI w;
+    options::ClockOptions o;
+    desktop::DoNotDisturb quiet;
+    desktop::MediaPause media;
+};
+
+bool setShowBanners(bool on)
+{
+    return QProcess::execute(u"gsettings"_s,
+               { u"set"_s, u"org.gnome.desktop.notifications"_s, u"show-banners"_s,
+                   on ? u"true"_s : u"false"_s })
+        == 0;
+}
+
+} // namespace
+
+class tst_Desktop : public QObject
+{
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void noticeReachesTheServer();
+    void noticeFallsBackWhenNoServerAnswers_data();
+    void noticeFallsBackWhenNoServerAnswers();
+    void intervalQuietWhileTheDesktopSaysDoNotDisturb_data();
+    void intervalQuietWhileTheDesktopSaysDoNotDisturb();
+    void doNotDisturbOptionOff();
+    void playingPlayersPausedWhileItSpeaks_data();
+    void playingPlayersPausedWhileItSpeaks();
+    void noBusAtAll();
+
+private:
+    std::unique_ptr<ScratchDir> m_dir;
+};
+
+void tst_Desktop::initTestCase()
+{
+    if (!QDBusConnection::sessionBus().isConnected())
+        TAVI_SKIP_OR_FAIL("no session bus (run the test inside dbus-run-session)");
+    if (QProcess::execute(Python, { u"-c"_s, u"import dbus, gi"_s }) != 0)
+        TAVI_SKIP_OR_FAIL(
+            "python3-dbus and python3-gi are not installed (scripts/deps installs them)");
+}
+
+void tst_Desktop::init()
+{
+    m_dir = std::make_unique<ScratchDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void tst_Desktop::cleanup()
+{
+    m_dir.reset();
+    setShowBanners(true);
+}
+
+void tst_Desktop::noticeReachesTheServer()
+{
+    Peer server({ script("notification_server.py") });
+    QVERIFY(server.ready());
+    desktop::DesktopNotices notices;
+    int fallbacks = 0;
+    notices.notify(u"voice"_s, u"TAVI: a voice could not speak"_s,
+        u"The voice \"English\" could not say 07:45 AM"_s, [&fallbacks] { ++fallbacks; });
+    QVERIFY(server.waitFor(u"Notify"_s));
+    const QJsonObject first = server.lines(u"Notify"_s).constFirst();
+    QCOMPARE(first.value(u"app"_s).toString(), u"TAVI");
+    QCOMPARE(first.value(u"summary"_s).toString(), u"TAVI: a voice could not speak");
+    QCOMPARE(first.value(u"body"_s).toString(), u"The voice \"English\" could not say 07:45 AM");
+    QCOMPARE(first.value(u"replaces"_s).toInt(), 0);
+    QCOMPARE(first.value(u"icon"_s).toString(), u"org.taviclock.tavi");
+
+    // The same matter again replaces the notice the server showed, once it has said which.
+    QTest::qWait(200);
+    notices.notify(
+        u"voice"_s, u"TAVI: a voice could not speak"_s, u"again"_s, [&fallbacks] { ++fallbacks; });
+    QTRY_COMPARE_WITH_TIMEOUT(server.lines(u"Notify"_s).size(), 2, 5000);
+    QCOMPARE(server.lines(u"Notify"_s).at(1).value(u"replaces"_s).toInt(), 1);
+    // Another matter stands beside it.
+    notices.notify(u"save"_s, u"TAVI"_s, u"not saved"_s, [&fallbacks] { ++fallbacks; });
+    QTRY_COMPARE_WITH_TIMEOUT(server.lines(u"Notify"_s).size(), 3, 5000);
+    QCOMPARE(server.lines(u"Notify"_s).at(2).value(u"replaces"_s).toInt(), 0);
+    QTest::qWait(200);
+    QCOMPARE(fallbacks, 0);
+}
+
+void tst_Desktop::noticeFallsBackWhenNoServerAnswers_data()
+{
+    QTest::addColumn<QString>("server"); // how the server behaves; empty: there is none
+    QTest::newRow("no server") << QString();
+    QTest::newRow("an error") << u"error"_s;
+    QTest::newRow("never answers") << u"silent"_s;
+}
+
+void tst_Desktop::noticeFallsBackWhenNoServerAnswers()
+{
+    QFETCH(QString, server);
+    std::unique_ptr<Peer> peer;
+    if (!server.isEmpty()) {
+        peer = std::make_unique<Peer>(QStringList{ script("notification_server.py"), server });
+        QVERIFY(peer->ready());
+    }
+    desktop::DesktopNotices notices;
+    int fallbacks = 0;
+    QElapsedTimer t;
+    t.start();
+    notices.notify(u"voice"_s, u"TAVI"_s, u"text"_s, [&fallbacks] { ++fallbacks; });
+    QCOMPARE(fallbacks, 0); // never at once: the window's thread does not wait
+    QTRY_COMPARE_WITH_TIMEOUT(fallbacks, 1, 3 * desktop::DesktopNotices::CallTimeoutMs);
+    QVERIFY(t.elapsed() < 2 * desktop::DesktopNotices::CallTimeoutMs);
+    QTest::qWait(100);
+    QCOMPARE(fallbacks, 1);
+}
+
+void tst_Desktop::intervalQuietWhileTheDesktopSaysDoNotDisturb_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::newRow("GNOME's show-banners") << u"show-banners"_s;
+    QTest::newRow("the service's Inhibited") << u"Inhibited"_s;
+}
+
+void tst_Desktop::intervalQuietWhileTheDesktopSaysDoNotDisturb()
+{
+    QFETCH(QString, source);
+    const bool gnome = source == u"show-banners";
+    if (gnome && !setShowBanners(true))
+        TAVI_SKIP_OR_FAIL("gsettings cannot set org.gnome.desktop.notifications (scripts/deps "
+                          "installs gsettings-desktop-schemas and dconf)");
+    Peer server({ script("notification_server.py") });
+    QVERIFY(server.ready());
+    Rig c;
+    QTest::qWait(100); // the service's Inhibited has been asked
+    c.tickAt(9);
+    QCOMPARE(c.sound.played, QStringList{ u"V\\09h.wav"_s });
+
+    QSignalSpy changed(&c.quiet, &desktop::DoNotDisturb::changed);
+    if (gnome)
+        QVERIFY(setShowBanners(false));
+    else
+        server.send("inhibit 1");
+    QVERIFY(changed.wait(10000));
+    QVERIFY(c.quiet.isOn());
+    QVERIFY(c.o.note().contains(u"do not disturb"_s));
+    c.tickAt(10);
+    QCOMPARE(c.sound.played.size(), 1); // skipped
+    ui(c.w).cmdNowTime->click(); // Time still speaks
+    QCOMPARE(c.sound.played.size(), 2);
+
+    if (gnome)
+        QVERIFY(setShowBanners(true));
+    else
+        server.send("inhibit 0");
+    QVERIFY(changed.wait(10000));
+    QVERIFY(!c.quiet.isOn());
+    c.tickAt(11);
+    QCOMPARE(c.sound.played.size(), 3);
+    QCOMPARE(c.sound.played.last(), u"V\\11h.wav");
+}
+
+void tst_Desktop::doNotDisturbOptionOff()
+{
+    Peer server({ script("notification_server.py") });
+    QVERIFY(server.ready());
+    options::Options o;
+    o.quietWhenDoNotDisturb = false;
+    Rig c(o);
+    QSignalSpy changed(&c.quiet, &desktop::DoNotDisturb::changed);
+    server.send("inhibit 1");
+    QVERIFY(changed.wait(10000));
+    c.tickAt(9);
+    QCOMPARE(c.sound.played, QStringList{ u"V\\09h.wav"_s });
+    QVERIFY(!c.o.note().contains(u"do not disturb"_s));
+}
+
+void tst_Desktop::playingPlayersPausedWhileItSpeaks_data()
+{
+    QTest::addColumn<bool>("alarm");
+    QTest::addColumn<bool>("vanishes"); // the playing player leaves the bus while it speaks
+    QTest::newRow("interval") << false << false;
+    QTest::newRow("alarm") << true << false;
+    QTest::newRow("a player goes meanwhile") << false << true;
+}
+
+void tst_Desktop::playingPlayersPausedWhileItSpeaks()
+{
+    QFETCH(bool, alarm);
+    QFETCH(bool, vanishes);
+    Peer music({ script("mpris_player.py"), u"music"_s, u"Playing"_s });
+    Peer podcast({ script("mpris_player.py"), u"podcast"_s, u"Paused"_s });
+    Peer video({ script("mpris_player.py"), u"video"_s, u"Stopped"_s });
+    Peer call({ script("mpris_player.py"), u"call"_s, u"Playing"_s });
+    for (Peer *p : { &music, &podcast, &video, &call })
+        QVERIFY(p->ready());
+    options::Options o;
+    o.pauseMedia = true;
+    Rig c(o);
+    QStringList atFirstClip;
+    c.sound.onPlay = [&](const QString &) {
+        if (!atFirstClip.isEmpty())
+            return;
+        for (const QString &p : { u"music"_s, u"podcast"_s, u"video"_s, u"call"_s })
+            atFirstClip.append(p + u' ' + statusOf(p));
+        if (vanishes)
+            call.end();
+    };
+    if (alarm) {
+        c.clock.set(QDateTime(Day, QTime(9, 0, 30)));
+        c.w.cmdAlarmTest_Click();
+        c.w.tmrAlarmInt_Timer();
+        c.w.cmdAlarmStop_Click();
+    } else {
+        c.tickAt(9);
+    }
+    QVERIFY(!c.sound.played.isEmpty());
+    QCOMPARE(atFirstClip,
+        (QStringList{
+            u"music Paused"_s, u"podcast Paused"_s, u"video Stopped"_s, u"call Paused"_s }));
+    // After the last clip exactly those that played play again.
+    QTRY_COMPARE_WITH_TIMEOUT(statusOf(u"music"_s), u"Playing", 5000);
+    QVERIFY(music.waitFor(u"Play"_s));
+    if (!vanishes)
+        QTRY_COMPARE_WITH_TIMEOUT(statusOf(u"call"_s), u"Playing", 5000);
+    QCOMPARE(podcast.lines(u"Play"_s).size() + podcast.lines(u"Pause"_s).size(), 0);
+    QCOMPARE(video.lines(u"Play"_s).size() + video.lines(u"Pause"_s).size(), 0);
+    QCOMPARE(statusOf(u"podcast"_s), u"Paused");
+    QCOMPARE(statusOf(u"video"_s), u"Stopped");
+    QVERIFY(c.media.paused().isEmpty());
+
+    // Time, which is neither an interval nor an alarm, leaves the players alone.
+    ui(c.w).cmdNowTime->click();
+    QTest::qWait(200);
+    QCOMPARE(music.lines(u"Pause"_s).size(), 1);
+}
+
+void tst_Desktop::noBusAtAll()
+{
+    const QDBusConnection none(u"none"_s); // never connected
+    QVERIFY(!none.isConnected());
+    desktop::DesktopNotices notices(none);
+    int fallbacks = 0;
+    notices.notify(u"voice"_s, u"TAVI"_s, u"text"_s, [&fallbacks] { ++fallbacks; });
+    QCOMPARE(fallbacks, 1);
+    desktop::DoNotDisturb quiet(none);
+    desktop::MediaPause media(none);
+    QElapsedTimer t;
+    t.start();
+    media.pause();
+    media.resume();
+    QVERIFY(t.elapsed() < desktop::MediaPause::WaitMs);
+    QVERIFY(media.paused().isEmpty());
+}
+
+QTEST_MAIN(tst_Desktop)
+#include "tst_desktop.moc"
