@@ -234,14 +234,14 @@ void frmTAVI::buildWindow()
     tmrTest->setTimerType(Qt::PreciseTimer); // a coarse one fires up to 5 % early
     tmrTest->setInterval(1);
 
-    // The Time button is the window's default button: Enter presses it wherever the focus is.
-    for (const auto key : { Qt::Key_Return, Qt::Key_Enter }) {
-        auto *enter = new QShortcut(QKeySequence(key), this);
-        connect(enter, &QShortcut::activated, this, [this] {
-            if (!cmdNowTime->isHidden() && cmdNowTime->isEnabled() && fraAlarmSet->isHidden())
-                cmdNowTime->click();
-        });
-    }
+    // The Time button is the window's default button: Return presses it wherever the focus is.
+    // Not the keypad's Enter: a shortcut takes its key before the screen reader is asked, and
+    // keypad Enter is the screen reader's "where am I".
+    auto *enter = new QShortcut(QKeySequence(Qt::Key_Return), this);
+    connect(enter, &QShortcut::activated, this, [this] {
+        if (!cmdNowTime->isHidden() && cmdNowTime->isEnabled() && fraAlarmSet->isHidden())
+            cmdNowTime->click();
+    });
 
     LanSet = new frmLanSet(*this);
 }

@@ -65,6 +65,7 @@ private slots:
     void labelActionsRunFromTheKeyboard();
     void enterOnAFocusedLabelIsTheLabelsAction();
     void enterElsewherePressesTheTimeButton();
+    void keypadEnterIsLeftToTheScreenReader();
     void windowOpensWithEnterSpeaking();
     void alarmStopTakesFocusAndEscapeStopsTheAlarm();
     void enterThenXLeavesTheInterval();
@@ -213,6 +214,39 @@ void tst_Access::enterElsewherePressesTheTimeButton()
     QTest::keyClick(ui(w).cmbLanguage, Qt::Key_Return);
     QVERIFY(!c.sound.played.isEmpty());
     QCOMPARE(c.sound.played.first(), u"V\\07h.wav");
+}
+
+void tst_Access::keypadEnterIsLeftToTheScreenReader()
+{
+    // Keypad Enter is the screen reader's "where am I". Its bridge sees a key as the
+    // application's event filter does, and takes the keys the screen reader binds; a shortcut of
+    // the window would take the key before it is asked.
+    struct ScreenReaderKeys : QObject
+    {
+        int taken = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() != QEvent::KeyPress
+                || static_cast<QKeyEvent *>(event)->key() != Qt::Key_Enter)
+                return false;
+            ++taken;
+            return true;
+        }
+    } screenReader;
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    qApp->installEventFilter(&screenReader);
+    const QList<QWidget *> places{ ui(w).cmbLanguage, ui(w).cmdNowTime, ui(w).cmbTimeInt,
+        ui(w).lblAlarmTime };
+    for (QWidget *focus : places) {
+        focus->setFocus();
+        QTest::keyClick(focus, Qt::Key_Enter, Qt::KeypadModifier);
+    }
+    qApp->removeEventFilter(&screenReader);
+    QCOMPARE(screenReader.taken, int(places.size()));
+    QCOMPARE(c.sound.played, QStringList());
+    QVERIFY(ui(w).fraAlarmSet->isHidden());
 }
 
 void tst_Access::windowOpensWithEnterSpeaking()
