@@ -249,8 +249,14 @@ int main(int argc, char *argv[])
     }
     app::quitOnSignals(); // the --say socket goes with the clock
     app::SayServer sayServer;
-    if (!sayServer.start(folder.path, boxes))
+    switch (sayServer.start(folder.path, boxes)) {
+    case app::SayServer::Start::Listening:
+        break;
+    case app::SayServer::Start::ShownRunning:
+        return 0;
+    case app::SayServer::Start::AlreadyRunning:
         return 1;
+    }
     frmTAVI window(clock, sound, boxes);
     boxes.setParent(&window);
     options::ClockOptions options(clock, sound, boxes);
@@ -259,6 +265,7 @@ int main(int argc, char *argv[])
     app::OptionsMenu optionsMenu(options, sound);
     optionsMenu.addMenuEntries(window.settingMenu());
 
+    sayServer.setShower([&window] { window.setShown(true); });
     sayServer.setSpeaker([&window](const app::SayServer::Reply &reply) {
         // As the Time button. Answered as soon as the clips are known to play, or with why not.
         bool answered = false;

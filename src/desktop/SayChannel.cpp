@@ -34,6 +34,8 @@ namespace {
 using settings::Descriptor;
 
 const QByteArray Request = "say\n";
+// A second start of the clock in the same folder asks the running one to show its window.
+const QByteArray ShowRequest = "show\n";
 const QByteArray Acknowledge = "ok\n";
 // "no " and why the time was not spoken, on one line.
 const QByteArray NotSpoken = "no ";
@@ -102,7 +104,10 @@ SayAddress sayAddress(const QString &workingFolder, bool create)
     return { folder + u"/say-"_s + QLatin1StringView(digest), {} };
 }
 
-AskResult askRunningClockToSay(const QString &socketPath, int timeoutMs, QString *why)
+namespace {
+
+AskResult askRunningClock(
+    const QString &socketPath, const QByteArray &request, int timeoutMs, QString *why)
 {
     // One deadline for the whole exchange: a server that answers a byte at a time cannot hold
     // the client longer than that.
@@ -121,7 +126,7 @@ AskResult askRunningClockToSay(const QString &socketPath, int timeoutMs, QString
                 = u"%1 is held by another user (%2), so it is not asked"_s.arg(socketPath).arg(uid);
         return AskResult::Refused;
     }
-    socket.write(Request);
+    socket.write(request);
     if (!socket.waitForBytesWritten(left()))
         return AskResult::NoClock;
     QByteArray reply;
@@ -142,6 +147,18 @@ AskResult askRunningClockToSay(const QString &socketPath, int timeoutMs, QString
     if (why)
         *why = u"%1 gave an answer that is not a clock's"_s.arg(socketPath);
     return AskResult::Refused;
+}
+
+} // namespace
+
+AskResult askRunningClockToSay(const QString &socketPath, int timeoutMs, QString *why)
+{
+    return askRunningClock(socketPath, Request, timeoutMs, why);
+}
+
+AskResult askRunningClockToShow(const QString &socketPath, int timeoutMs, QString *why)
+{
+    return askRunningClock(socketPath, ShowRequest, timeoutMs, why);
 }
 
 AskResult askClockOf(const QString &workingFolder, QString *whyNot)
@@ -171,20 +188,27 @@ SayServer::SayServer(Limits limits, QObject *parent)
     connect(m_server, &QLocalServer::newConnection, this, &SayServer::onConnection);
 }
 
-bool SayServer::start(const QString &workingFolder, MessageBoxes &boxes)
+SayServer::Start SayServer::start(const QString &workingFolder, MessageBoxes &boxes)
 {
     const SayAddress at = sayAddress(workingFolder, true);
     QString problem = at.problem;
     if (problem.isEmpty()) {
         switch (listen(at.socket)) {
         case Listen::Listening:
-            return true;
+            return Start::Listening;
         case Listen::AlreadyRunning: {
+            // As a desktop program does when it is started again: the one running comes to the
+            // front, hidden in the tray or not.
+            if (askRunningClockToShow(at.socket, SayDeadlineMs) == AskResult::Acknowledged) {
+                QTextStream(stderr) << "tavi: the clock already running in " << workingFolder
+                                    << " is shown" << Qt::endl;
+                return Start::ShownRunning;
+            }
             const QString text = u"A clock is already running in this folder (%1).\n"
                                  "\"tavi --say\" here asks that one to speak."_s.arg(workingFolder);
             QTextStream(stderr) << "tavi: " << text << Qt::endl;
             boxes.message(u"TAVI"_s, text, MessageBoxes::Icon::Information);
-            return false;
+            return Start::AlreadyRunning;
         }
         case Listen::Refused:
         case Listen::Failed:
@@ -196,7 +220,7 @@ bool SayServer::start(const QString &workingFolder, MessageBoxes &boxes)
     QTextStream(stderr) << "tavi: " << text << Qt::endl;
     QTimer::singleShot(
         0, this, [&boxes, text] { boxes.message(u"TAVI"_s, text, MessageBoxes::Icon::Warning); });
-    return true;
+    return Start::Listening;
 }
 
 SayServer::Listen SayServer::listen(const QString &socketPath)
@@ -326,6 +350,13 @@ void SayServer::onConnection()
                 return; // one request per connection
             if (!line.contains('\n') && line.size() < Request.size()) {
                 socket->setProperty("pending", line);
+                return;
+            }
+            if (line == ShowRequest) {
+                socket->setProperty("asked", true);
+                answer(socket, m_shower ? QString() : u"this clock cannot show its window"_s);
+                if (m_shower)
+                    QMetaObject::invokeMethod(this, m_shower, Qt::QueuedConnection);
                 return;
             }
             if (line != Request) {

@@ -42,6 +42,9 @@ inline constexpr int SayDeadlineMs = 8000;
 // Asks the clock behind the socket to speak; why says what was refused or not spoken.
 AskResult askRunningClockToSay(
     const QString &socket, int timeoutMs = SayDeadlineMs, QString *why = nullptr);
+// Asks the clock behind the socket to show its window and bring it to the front.
+AskResult askRunningClockToShow(
+    const QString &socket, int timeoutMs = SayDeadlineMs, QString *why = nullptr);
 
 // "tavi --say": asks the clock of the working folder to speak, without making anything.
 // Acknowledged or NotSpoken: the clock there answered (why says why it did not speak).
@@ -76,12 +79,20 @@ public:
     explicit SayServer(Limits limits, QObject *parent = nullptr);
     // The socket it made goes with it (unless another has taken its place).
     ~SayServer() override;
-    // The clock's start: listens for the working folder. False when a clock of the user's
-    // already answers there: the user has been told and this clock is to end (a second one
-    // would speak every announcement twice and save the same settings file). When the
+    enum class Start {
+        Listening, // this clock runs (with the channel, or told why without it)
+        ShownRunning, // a clock of the user's runs there and has been asked to show its window
+        AlreadyRunning, // one runs there that could not be asked: the user has been told
+    };
+    // The clock's start: listens for the working folder. When a clock of the user's already
+    // answers there, that one is asked to show its window, and this one is to end (a second
+    // one would speak every announcement twice and save the same settings file). When the
     // channel cannot be had, the clock runs without it and the user is told once the event
     // loop runs, in a box as well as on standard error.
-    bool start(const QString &workingFolder, MessageBoxes &boxes);
+    Start start(const QString &workingFolder, MessageBoxes &boxes);
+    // What a second start asks for: shows the window and brings it to the front. Without it
+    // such a request is answered that the window cannot be shown.
+    void setShower(std::function<void()> shower) { m_shower = std::move(shower); }
     // Who speaks for a request: called from the event loop with a reply to call once it is
     // known whether the time is spoken (an empty why) or not (why not). Without a speaker a
     // request is acknowledged as soon as it is read.
@@ -104,6 +115,7 @@ private:
 
     Limits m_limits;
     std::function<void(Reply)> m_speaker;
+    std::function<void()> m_shower;
     QLocalServer *m_server;
     QByteArray m_socketPath; // the socket made by listen(), and which file it is
     quint64 m_socketInode = 0;

@@ -4,6 +4,7 @@
 #include "FakeSoundOutput.h"
 #include "ScratchDir.h"
 #include "WindowUi.h"
+#include "desktop/SayChannel.h"
 #include "window/AnalogFace.h"
 #include "window/ClickableLabel.h"
 #include "window/frmTAVI.h"
@@ -15,7 +16,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -43,6 +46,7 @@ private slots:
     void tickTimerIsPhasedJustAfterTheSecond();
     void tickComesEarlyAndWaitsForAnAnnouncedSecond();
     void streamReadiedTheSecondBeforeADueAnnouncement();
+    void secondStartShowsTheHiddenWindow();
 
 private:
     std::unique_ptr<ScratchDir> m_dir;
@@ -363,6 +367,38 @@ void tst_frmTAVI::streamReadiedTheSecondBeforeADueAnnouncement()
     // With the clips the announcement at 10:05:00 then played, so that they are decoded ahead.
     QVERIFY(!readiedClips.isEmpty());
     QCOMPARE(readiedClips, m_sound.played);
+}
+
+void tst_frmTAVI::secondStartShowsTheHiddenWindow()
+{
+    // The clock hidden in the tray; a second start in its folder asks it over the --say
+    // channel, as main wires it, and the window comes back.
+    FakeClock clock;
+    frmTAVI w(clock, m_sound, m_boxes);
+    w.setShown(false);
+    QVERIFY(!w.isShown());
+    const QString path = QDir(m_dir->path()).filePath(u"say"_s);
+    app::SayServer server;
+    QCOMPARE(server.listen(path), app::SayServer::Listen::Listening);
+    server.setShower([&w] { w.setShown(true); });
+    std::atomic<app::AskResult> asked = app::AskResult::NoClock;
+    std::thread second([&] { asked = app::askRunningClockToShow(path, 5000); });
+    QTRY_VERIFY(w.isVisible());
+    second.join();
+    QCOMPARE(asked.load(), app::AskResult::Acknowledged);
+    QVERIFY(m_sound.played.isEmpty()); // shown, not spoken
+
+    // A clock that cannot show a window (a test's server) says so.
+    app::SayServer plain;
+    const QString other = QDir(m_dir->path()).filePath(u"say2"_s);
+    QCOMPARE(plain.listen(other), app::SayServer::Listen::Listening);
+    QString why;
+    std::thread third([&] { asked = app::askRunningClockToShow(other, 5000, &why); });
+    QTRY_VERIFY(
+        asked.load() != app::AskResult::Acknowledged && asked.load() != app::AskResult::NoClock);
+    third.join();
+    QCOMPARE(asked.load(), app::AskResult::NotSpoken);
+    QVERIFY(!why.isEmpty());
 }
 
 QTEST_MAIN(tst_frmTAVI)

@@ -470,10 +470,13 @@ void tst_SayChannel::secondClockLeavesTheFirstReachable()
     QVERIFY(waitUntilAnswering(*first, 20000) >= 0);
     const ino_t inode = inodeOf(socketPath());
 
+    // Started again, as from the desktop's menu: the running clock is asked to show its window,
+    // and the second one ends at once, with success.
     QProcess *second = startClock();
-    QByteArray told;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (told += second->readAllStandardError()).contains("already running"), 20000);
+    QVERIFY(second->waitForFinished(20000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    QVERIFY(second->readAllStandardError().contains("already running in"));
     QCOMPARE(inodeOf(socketPath()), inode);
     QCOMPARE(listenerPid(socketPath()), pid_t(first->processId()));
     QVERIFY(answers(app::askRunningClockToSay(socketPath())));
