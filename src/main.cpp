@@ -301,6 +301,9 @@ int main(int argc, char *argv[])
     optionsMenu.addTrayEntries(tray.menu());
     tray.setNote([&options] { return options.note(); });
     QObject::connect(&options, &options::ClockOptions::changed, &tray, &app::TrayIcon::refresh);
+    QObject::connect(&options, &options::ClockOptions::changed, &window,
+        [&window, &options] { window.showQuietNote(options.quietNote()); });
+    window.showQuietNote(options.quietNote());
 
     if (!options.startsHidden(QSystemTrayIcon::isSystemTrayAvailable()))
         window.show();

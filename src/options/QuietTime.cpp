@@ -2,6 +2,7 @@
 #include "options/QuietTime.h"
 
 #include "clock/Clock.h"
+#include "clock/ClockTime.h"
 
 using namespace Qt::StringLiterals;
 
@@ -77,7 +78,9 @@ QString QuietTime::description() const
     if (isQuietDay(today) && (!end.isValid() || end.date() == today))
         return u"quiet today (%1)"_s.arg(dayName(today.dayOfWeek()));
     if (end.isValid()) {
-        const QString time = end.time().toString(u"HH:mm"_s);
+        // In the clock's own 12-hour form, as the tray's tooltip shows the time: "11:15 AM".
+        const QString shown = app::FormatClockTime(app::TimeOfDayText(end.time())).text;
+        const QString time = shown.mid(3, 5) + u' ' + shown.left(2);
         if (end.date() == today)
             return u"quiet until "_s + time;
         if (end.date() == today.addDays(1))

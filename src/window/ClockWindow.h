@@ -23,6 +23,9 @@ public:
     // The tray's tooltip: the time, the alarm, and the note when there is one.
     virtual QString toolTipText(const QString &note) const = 0;
     virtual QIcon icon() const = 0;
+    // Why interval announcements are quiet now ("quiet until 11:15 AM"), empty when they speak:
+    // shown by the window, and a change said at once.
+    virtual void showQuietNote(const QString &note) = 0;
 };
 
 } // namespace app

@@ -93,6 +93,7 @@ public:
     void end() override { mnuEnd_Click(); }
     QString toolTipText(const QString &note) const override;
     QIcon icon() const override { return windowIcon(); }
+    void showQuietNote(const QString &note) override;
 
     // The model this window shows.
     schedule::Schedule &schedule() { return m_schedule; }
@@ -256,6 +257,10 @@ private:
     void setupAccessibility();
     // The alarm's label, menu mark and check box as the alarm stands.
     void showAlarm();
+    // The schedule label's description as the schedule stands.
+    void describeSchedule();
+    // Says what for a few seconds in the caption, before the date.
+    void tellInCaption(const QString &what);
     // A timer that falls due during an announcement is not run then; it runs once right after,
     // if it still runs then (handlers call this first and return when it answers true). So
     // does a sweep asked for meanwhile.
@@ -386,5 +391,6 @@ private:
     QString m_gatheredTime;
     QByteArray m_fileSettings; // the settings as tavi01.ini was last read or written
     QString m_unreadableSettings; // why the tavi01.ini there could not be read at start
-    QTimer *m_savedCaption = nullptr; // puts the date caption back after "saved"
+    QTimer *m_savedCaption = nullptr; // puts the date caption back after a word in it
+    QString m_quietNote; // why interval announcements are quiet, as last shown
 };

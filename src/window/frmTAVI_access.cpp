@@ -264,7 +264,8 @@ void frmTAVI::setupAccessibility()
     describe(lblAlarmTime, QString(), u"Alarm; press Space to set the alarm time"_s);
     nameList(cmbLanguage, u"Voice"_s, u"The voice that speaks the time"_s);
     describe(lblTimeInterval, QString(), u"How often the time is announced"_s);
-    describe(lblTimeSchedule, QString(), u"Schedule: start to end hour; press Space for all day"_s);
+    describeSchedule();
+    connect(&m_schedule, &schedule::Schedule::changed, this, &frmTAVI::describeSchedule);
     describe(cmdNowTime, u"Time"_s, u"Speak the time now"_s);
     nameList(cmbTimeInt, u"Time interval"_s, u"How often the time is announced"_s);
     nameList(Combo1[0], u"Start hour"_s, u"First hour of the daily announcements"_s);
@@ -394,4 +395,35 @@ void frmTAVI::setupAccessibility()
     LanSet->mnuClose->setText(u"&Close"_s);
     LanSet->cmdOK->setText(u"&O.K."_s);
     LanSet->cmdCancel->setText(u"C&ancel"_s);
+}
+
+void frmTAVI::describeSchedule()
+{
+    // Says what Space does from where the schedule stands.
+    lblTimeSchedule->setAccessibleDescription(m_schedule.isAllDay()
+            ? u"Schedule: all day; press Space for the start and end hours"_s
+            : u"Schedule: start to end hour; press Space for all day"_s);
+}
+
+void frmTAVI::showQuietNote(const QString &note)
+{
+    if (note == m_quietNote)
+        return;
+    m_quietNote = note;
+    const QString state = note.isEmpty() ? u"Interval announcements speak"_s
+                                         : u"Interval announcements are "_s + note;
+    // The Time button, where the focus rests, tells it, and so does the window's tooltip.
+    cmdNowTime->setAccessibleDescription(
+        note.isEmpty() ? u"Speak the time now"_s : u"Speak the time now. "_s + state);
+    central->setToolTip(note.isEmpty() ? QString() : state);
+    // The change itself is said in the caption for a few seconds, which a screen reader reads
+    // as the window's new name.
+    tellInCaption(state);
+}
+
+void frmTAVI::tellInCaption(const QString &what)
+{
+    ShowDateCaption();
+    setWindowTitle(what + u" - "_s + windowTitle());
+    m_savedCaption->start();
 }

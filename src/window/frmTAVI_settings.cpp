@@ -125,11 +125,8 @@ void frmTAVI::mnuSaveSet_Click()
 {
     // The caption says it for a few seconds: a screen reader reads the new window name, and
     // nothing has to be closed.
-    if (WriteSettingsFile()) {
-        ShowDateCaption();
-        setWindowTitle(u"Settings saved - "_s + windowTitle());
-        m_savedCaption->start();
-    }
+    if (WriteSettingsFile())
+        tellInCaption(u"Settings saved"_s);
 }
 
 bool frmTAVI::settingsChanged() const

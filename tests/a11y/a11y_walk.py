@@ -411,7 +411,8 @@ WALK = [
     # Qt 6.4 reports a changed name with the object in place of the new name, and Orca 43
     # drops such a change as "the same name": the toggled caption is read at the next visit.
     ("Space: all day", ["space"], 1.2, None, []),
-    ("Shift+Tab, Tab: all day read", ["shift+Tab", "Tab"], 1.5, [r"All Day push button"], []),
+    ("Shift+Tab, Tab: all day read", ["shift+Tab", "Tab"], 1.5,
+     [r"All Day push button", r"press Space for the start and end hours"], [r"for all day"]),
     ("Space: start end", ["space"], 1.2, None, []),
     ("Tab: Time", ["Tab"], 1.2, [r"Time push button"], []),
     ("10 s on Time", [], 10, None, []),

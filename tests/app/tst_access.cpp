@@ -66,6 +66,7 @@ private slots:
     void enterOnAFocusedLabelIsTheLabelsAction();
     void enterElsewherePressesTheTimeButton();
     void keypadEnterIsLeftToTheScreenReader();
+    void quietStateIsShownAndSaid();
     void windowOpensWithEnterSpeaking();
     void alarmStopTakesFocusAndEscapeStopsTheAlarm();
     void enterThenXLeavesTheInterval();
@@ -132,6 +133,11 @@ void tst_Access::everyControlHasAnAccessibleName()
     QCOMPARE(QAccessible::queryAccessibleInterface(ui(w).lblTimeSchedule)
                  ->text(QAccessible::Description),
         u"Schedule: start to end hour; press Space for all day");
+    // Its description says what Space does from where it stands.
+    w.lblTimeSchedule_Click();
+    QCOMPARE(QAccessible::queryAccessibleInterface(ui(w).lblTimeSchedule)
+                 ->text(QAccessible::Description),
+        u"Schedule: all day; press Space for the start and end hours");
     // Menu entries speak by their captions.
     for (QAction *a : w.menuBar()->findChildren<QAction *>()) {
         if (!a->isSeparator() && a->menu() == nullptr)
@@ -639,6 +645,31 @@ void tst_Access::trayToolTip()
     QFETCH(QString, alarm);
     QFETCH(QString, expected);
     QCOMPARE(app::trayToolTip(time, alarm), expected);
+}
+
+void tst_Access::quietStateIsShownAndSaid()
+{
+    ShownClock c(QTime(10, 15, 0));
+    frmTAVI &w = c.w;
+    const QString date = w.windowTitle();
+    QAccessibleInterface *time = QAccessible::queryAccessibleInterface(ui(w).cmdNowTime);
+    w.showQuietNote(u"quiet until 11:15 AM"_s);
+    // Said at once in the caption, which a screen reader reads as the window's new name.
+    QCOMPARE(w.windowTitle(), u"Interval announcements are quiet until 11:15 AM - "_s + date);
+    // Shown while it lasts where the focus rests, and as the window's tooltip.
+    QCOMPARE(time->text(QAccessible::Description),
+        u"Speak the time now. Interval announcements are quiet until 11:15 AM");
+    QCOMPARE(ui(w).central->toolTip(), u"Interval announcements are quiet until 11:15 AM");
+    auto *caption = w.findChild<QTimer *>(u"tmrSavedCaption"_s);
+    QVERIFY(caption && caption->isActive());
+    caption->stop();
+    QMetaObject::invokeMethod(caption, "timeout", Qt::DirectConnection);
+    QCOMPARE(w.windowTitle(), date);
+
+    w.showQuietNote(QString());
+    QCOMPARE(w.windowTitle(), u"Interval announcements speak - "_s + date);
+    QCOMPARE(time->text(QAccessible::Description), u"Speak the time now");
+    QVERIFY(ui(w).central->toolTip().isEmpty());
 }
 
 QTEST_MAIN(tst_Access)

@@ -200,7 +200,7 @@ void tst_ClockOptions::quietNowSurvivesARestart()
     }
     Rig r(true, QTime(12, 0)); // the clock starts again the same day
     QVERIFY(r.o.quiet().isQuietNow());
-    QVERIFY(r.reports.contains(u"interval announcements are quiet until tomorrow 00:00"_s));
+    QVERIFY(r.reports.contains(u"interval announcements are quiet until tomorrow 12:00 AM"_s));
     r.tickAt(QTime(13, 0));
     QCOMPARE(r.sound.played, QStringList());
     r.menu.speakAgainEntry()->trigger();
@@ -438,7 +438,7 @@ void tst_ClockOptions::menuEntriesComeAfterTheExistingOnes()
     clock.set(QDateTime(Day, QTime(10, 15)));
     menu.quietHourEntry()->trigger();
     QVERIFY(menu.speakAgainEntry()->isEnabled());
-    QCOMPARE(menu.speakAgainEntry()->text(), u"Speak a&gain (quiet until 11:15)");
+    QCOMPARE(menu.speakAgainEntry()->text(), u"Speak a&gain (quiet until 11:15 AM)");
     // Over by itself: the entry says so when the menu opens next.
     clock.advance(3600);
     emit ui(w).mnuSetting->aboutToShow();
@@ -465,7 +465,7 @@ void tst_ClockOptions::trayEntriesAndToolTip()
             u"-"_s, u"&Quiet for 1 hour"_s, u"Quiet until to&morrow"_s, u"Speak a&gain"_s }));
     QVERIFY(!tray.toolTip().contains(u"quiet"));
     r.menu.quietHourEntry()->trigger();
-    QCOMPARE(tray.toolTip(), u"TAVI 10:15 AM, alarm OFF, quiet until 11:15");
+    QCOMPARE(tray.toolTip(), u"TAVI 10:15 AM, alarm OFF, quiet until 11:15 AM");
     r.menu.speakAgainEntry()->trigger();
     QCOMPARE(tray.toolTip(), u"TAVI 10:15 AM, alarm OFF");
     options::Options o = r.o.options();

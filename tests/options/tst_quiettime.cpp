@@ -127,9 +127,9 @@ void tst_QuietTime::description_data()
     QTest::addColumn<options::DaySet>("days");
     QTest::addColumn<QString>("expected");
     QTest::newRow("speaking") << u""_s << options::DaySet(0) << u""_s;
-    QTest::newRow("an hour") << u"hour"_s << options::DaySet(0) << u"quiet until 11:15"_s;
+    QTest::newRow("an hour") << u"hour"_s << options::DaySet(0) << u"quiet until 11:15 AM"_s;
     QTest::newRow("until tomorrow")
-        << u"tomorrow"_s << options::DaySet(0) << u"quiet until tomorrow 00:00"_s;
+        << u"tomorrow"_s << options::DaySet(0) << u"quiet until tomorrow 12:00 AM"_s;
     QTest::newRow("quiet day") << u""_s << options::dayBit(2) << u"quiet today (Tuesday)"_s;
     QTest::newRow("an hour of a quiet day")
         << u"hour"_s << options::dayBit(2) << u"quiet today (Tuesday)"_s;
