@@ -44,6 +44,7 @@ public:
     {
         QString name;
         QString description;
+        friend bool operator==(const Output &, const Output &) = default;
     };
     // The outputs the server lists now; empty where it cannot be asked.
     virtual QList<Output> outputs() { return {}; }

@@ -1,6 +1,7 @@
 // The Options dialog's controls, their names, access keys and order.
 #include "window/OptionsDialog.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -9,6 +10,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -70,15 +72,7 @@ OptionsDialog::OptionsDialog(const Options &o, bool autostart,
 
     cmbOutput = new QComboBox(sound);
     cmbOutput->setObjectName(u"cmbOutput"_s);
-    cmbOutput->addItem(u"Follow the desktop's default"_s, QString());
-    bool listed = o.output.isEmpty();
-    for (const SoundOutput::Output &out : outputs) {
-        cmbOutput->addItem(out.description.isEmpty() ? out.name : out.description, out.name);
-        listed = listed || out.name == o.output;
-    }
-    if (!listed)
-        cmbOutput->addItem(u"%1 (not connected now)"_s.arg(o.output), o.output);
-    cmbOutput->setCurrentIndex(qMax(0, cmbOutput->findData(o.output)));
+    fillOutputs(outputs, o.output);
     cmbOutput->setAccessibleDescription(
         u"Where the clock is heard; while the chosen output is gone the default plays"_s);
     form->addRow(caption(u"&Output:"_s, cmbOutput, sound), cmbOutput);
@@ -178,6 +172,30 @@ OptionsDialog::OptionsDialog(const Options &o, bool autostart,
     for (size_t i = 1; i < std::size(order); ++i)
         setTabOrder(order[i - 1], order[i]);
     spnAnnouncementVolume->setFocus(Qt::OtherFocusReason);
+}
+
+void OptionsDialog::setOutputs(const QList<SoundOutput::Output> &outputs)
+{
+    // Not while its list is open: the item under the user's finger stays where it is.
+    if (outputs == m_outputs || (cmbOutput->view() && cmbOutput->view()->isVisible()))
+        return;
+    fillOutputs(outputs, cmbOutput->currentData().toString());
+}
+
+void OptionsDialog::fillOutputs(const QList<SoundOutput::Output> &outputs, const QString &chosen)
+{
+    m_outputs = outputs;
+    const QSignalBlocker quiet(cmbOutput);
+    cmbOutput->clear();
+    cmbOutput->addItem(u"Follow the desktop's default"_s, QString());
+    bool listed = chosen.isEmpty();
+    for (const SoundOutput::Output &out : outputs) {
+        cmbOutput->addItem(out.description.isEmpty() ? out.name : out.description, out.name);
+        listed = listed || out.name == chosen;
+    }
+    if (!listed)
+        cmbOutput->addItem(u"%1 (not connected now)"_s.arg(chosen), chosen);
+    cmbOutput->setCurrentIndex(qMax(0, cmbOutput->findData(chosen)));
 }
 
 Options OptionsDialog::options() const

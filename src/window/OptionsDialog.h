@@ -31,6 +31,9 @@ public:
     // The options as the controls hold them (quietUntil as given).
     Options options() const;
     bool autostart() const;
+    // The outputs the sound server lists now: the list follows, the output chosen stays chosen
+    // (as "not connected now" while it is gone).
+    void setOutputs(const QList<SoundOutput::Output> &outputs);
 
     QSpinBox *spnAnnouncementVolume = nullptr;
     QSpinBox *spnAlarmVolume = nullptr;
@@ -47,7 +50,10 @@ public:
     QPushButton *cmdCancel = nullptr;
 
 private:
+    void fillOutputs(const QList<SoundOutput::Output> &outputs, const QString &chosen);
+
     Options m_options;
+    QList<SoundOutput::Output> m_outputs; // as the list shows them
 };
 
 } // namespace options

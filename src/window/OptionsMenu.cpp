@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QDateTime>
 #include <QMenu>
+#include <QTimer>
 
 using namespace Qt::StringLiterals;
 
@@ -81,6 +82,12 @@ options::OptionsDialog *OptionsMenu::showDialog(QWidget *parent)
     m_dialog = new options::OptionsDialog(m_options.options(), m_options.autostart().isEnabled(),
         m_sound.outputs(), m_options.quietNote(), parent);
     m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // The Output list follows the sound server while the dialog is open.
+    auto *follow = new QTimer(m_dialog);
+    follow->setInterval(OutputsRefreshMs);
+    connect(follow, &QTimer::timeout, m_dialog,
+        [this, dialog = m_dialog.data()] { dialog->setOutputs(m_sound.outputs()); });
+    follow->start();
     connect(m_dialog, &QDialog::accepted, this, [this] {
         if (m_dialog)
             m_options.apply(m_dialog->options(), m_dialog->autostart());

@@ -22,6 +22,9 @@ class OptionsMenu : public QObject
 {
     Q_OBJECT
 public:
+    // How often the open dialog's Output list asks the sound server's list (ms).
+    static constexpr int OutputsRefreshMs = 1000;
+
     OptionsMenu(options::ClockOptions &options, SoundOutput &sound, QObject *parent = nullptr);
     ~OptionsMenu() override;
 

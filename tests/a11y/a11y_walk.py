@@ -434,6 +434,10 @@ WALK = [
     ("frame Tab: time field", ["Tab"], 1.2, [r"Alarm time text", r"07:30 selected"],
      [r"Voice|Time push|07:3 selected"]),
     ("Escape: frame closes", ["Escape"], 3, [r"alarm OFF push button"], []),
+    # Quiet for 1 hour by its access key: the caption says so; the Time button says until when.
+    ("Alt+S, Q: quiet for an hour", ["alt+s", "q"], 3, [], []),
+    ("Tab x4: Time while quiet", ["Tab"] * 4, 2.5,
+     [r"Time push button", r"quiet until \d\d:\d\d (AM|PM)"], []),
 ]
 DIALOG = []
 for slot in SLOTS:

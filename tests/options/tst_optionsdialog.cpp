@@ -4,6 +4,7 @@
 #include "FakeClock.h"
 #include "FakeMessageBoxes.h"
 #include "FakeSoundOutput.h"
+#include "ListItems.h"
 #include "OptionsSupport.h"
 #include "ScratchDir.h"
 #include "WindowUi.h"
@@ -43,6 +44,7 @@ private slots:
     void quietNowIsShown();
     void okThroughTheMenuAppliesAndSaves();
     void cancelThroughTheMenuChangesNothing();
+    void outputListFollowsTheServerWhileOpen();
 
 private:
     std::unique_ptr<ScratchDir> m_dir;
@@ -281,6 +283,41 @@ void tst_OptionsDialog::cancelThroughTheMenuChangesNothing()
     QCOMPARE(sound.volumes, volumes);
     QVERIFY(!QFile::exists(u"tavi-options.ini"_s));
     QVERIFY(!o.autostart().isEnabled());
+}
+
+void tst_OptionsDialog::outputListFollowsTheServerWhileOpen()
+{
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+    FakeSoundOutput sound;
+    sound.available = { { u"a"_s, u"Speakers"_s } };
+    FakeMessageBoxes boxes;
+    frmTAVI w(clock, sound, boxes);
+    options::ClockOptions o(clock, sound, boxes);
+    app::OptionsMenu menu(o, sound);
+    o.setReport([](const QString &) {});
+    o.load();
+    menu.addMenuEntries(ui(w).mnuSetting);
+    w.show();
+    menu.optionsEntry()->trigger();
+    QTRY_VERIFY(menu.dialog() && menu.dialog()->isVisible());
+    QComboBox *list = menu.dialog()->cmbOutput;
+    QCOMPARE(listItems(list), (QStringList{ u"Follow the desktop's default"_s, u"Speakers"_s }));
+    list->setCurrentIndex(1);
+
+    // Headphones plugged in: listed while the dialog is open, Speakers still chosen.
+    sound.available.append({ u"b"_s, u"Headphones"_s });
+    QTRY_COMPARE_WITH_TIMEOUT(listItems(list).size(), 3, 5 * app::OptionsMenu::OutputsRefreshMs);
+    QCOMPARE(list->currentText(), u"Speakers");
+    // The speakers go: the choice stays, as not connected now, until another is chosen.
+    sound.available = { { u"b"_s, u"Headphones"_s } };
+    QTRY_COMPARE_WITH_TIMEOUT(listItems(list),
+        (QStringList{
+            u"Follow the desktop's default"_s, u"Headphones"_s, u"a (not connected now)"_s }),
+        5 * app::OptionsMenu::OutputsRefreshMs);
+    QCOMPARE(list->currentData().toString(), u"a");
+    menu.dialog()->cmdOK->click();
+    QTRY_VERIFY(!menu.dialog());
+    QCOMPARE(o.options().output, u"a");
 }
 
 QTEST_MAIN(tst_OptionsDialog)
