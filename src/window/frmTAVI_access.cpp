@@ -11,6 +11,7 @@
 #include "window/frmTAVI.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -18,6 +19,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QPushButton>
 #include <QShortcut>
 #include <QTimer>
@@ -141,6 +143,100 @@ private:
 
 // Arrow and paging keys on a button do nothing: Qt would move the focus to a neighbour, where the
 // next such key changes a setting (the interval, the schedule) by surprise. Tab moves the focus.
+// The menu bar holds the keyboard focus only while one of its menus is highlighted or open.
+// Escape out of the last one gives the focus back to the control that had it before the menus
+// (Qt leaves it with the bar when a second menu was opened by its access key from the bar).
+class MenuBarGivesFocusBack final : public QObject
+{
+public:
+    MenuBarGivesFocusBack(QMenuBar *bar, QWidget *fallback)
+        : QObject(bar)
+        , m_bar(bar)
+        , m_fallback(fallback)
+    {
+        bar->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *old, QWidget *now) {
+            if (now == m_bar && old && old != m_bar && old->window() == m_bar->window())
+                m_previous = old;
+        });
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease
+            || event->type() == QEvent::FocusIn)
+            QTimer::singleShot(0, this, &MenuBarGivesFocusBack::giveBackWhenIdle);
+        return false;
+    }
+
+private:
+    void giveBackWhenIdle()
+    {
+        if (!m_bar->hasFocus() || m_bar->activeAction() || QApplication::activePopupWidget())
+            return;
+        QWidget *to = m_previous && m_previous->isVisible() && m_previous->isEnabled()
+            ? m_previous.data()
+            : m_fallback.data();
+        if (to)
+            to->setFocus(Qt::PopupFocusReason);
+    }
+
+    QMenuBar *m_bar;
+    QPointer<QWidget> m_fallback;
+    QPointer<QWidget> m_previous;
+};
+
+// A field keeps its selection when the focus leaves it: Qt drops it, and a screen reader then
+// says "Text unselected" on the way to the next control. Tab or a click into the field selects
+// anew as before.
+class FieldKeepsSelection final : public QObject
+{
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::FocusOut)
+            return false;
+        const auto *out = static_cast<QFocusEvent *>(event);
+        if (out->reason() == Qt::PopupFocusReason || out->reason() == Qt::ActiveWindowFocusReason)
+            return false;
+        // As the focus going to a popup, after which a field keeps its selection.
+        QFocusEvent kept(QEvent::FocusOut, Qt::PopupFocusReason);
+        QCoreApplication::sendEvent(watched, &kept);
+        return true;
+    }
+};
+
+// Space or Enter on a label that names a list opens that list, from the keyboard only; a click
+// on it stays what it is.
+class LabelOpensList final : public QObject
+{
+public:
+    LabelOpensList(QWidget *label, QComboBox *list)
+        : QObject(label)
+        , m_list(list)
+    {
+        label->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->modifiers() != Qt::NoModifier
+            || (key->key() != Qt::Key_Space && key->key() != Qt::Key_Return))
+            return false;
+        m_list->setFocus(Qt::OtherFocusReason);
+        m_list->showPopup();
+        return true;
+    }
+
+private:
+    QComboBox *m_list;
+};
+
 class ButtonKeepsArrows final : public QObject
 {
 public:
@@ -263,7 +359,8 @@ void frmTAVI::setupAccessibility()
     describe(Picture1, u"Analog clock"_s, u"Press Space for the digital time"_s);
     describe(lblAlarmTime, QString(), u"Alarm; press Space to set the alarm time"_s);
     nameList(cmbLanguage, u"Voice"_s, u"The voice that speaks the time"_s);
-    describe(lblTimeInterval, QString(), u"How often the time is announced"_s);
+    describe(
+        lblTimeInterval, QString(), u"How often the time is announced; press Space for the list"_s);
     describeSchedule();
     connect(&m_schedule, &schedule::Schedule::changed, this, &frmTAVI::describeSchedule);
     describe(cmdNowTime, u"Time"_s, u"Speak the time now"_s);
@@ -325,12 +422,23 @@ void frmTAVI::setupAccessibility()
     cmdAlarmTime->setText(u"Ti&me"_s);
     Label1->setText(u"&alarm ON"_s);
 
-    // F10 opens the menu bar's first menu.
+    // F10 opens the menu bar's first menu as its access key does: the bar takes the keyboard
+    // focus (Escape gives it back), and the first entry is chosen as the Down key chooses it,
+    // so that a screen reader follows it, and Right and Left go on to the other menus.
     auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
     connect(f10, &QShortcut::activated, this, [this] {
+        menuBar()->setFocus(Qt::MenuBarFocusReason);
         menuBar()->setActiveAction(mnuFile->menuAction());
-        mnuFile->setActiveAction(mnuFile->actions().value(0));
+        QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+        QCoreApplication::sendEvent(mnuFile, &down);
     });
+    new MenuBarGivesFocusBack(menuBar(), cmdNowTime);
+    auto *keepSelection = new FieldKeepsSelection(this);
+    for (QLineEdit *field : findChildren<QLineEdit *>())
+        field->installEventFilter(keepSelection);
+    for (QLineEdit *field : LanSet->findChildren<QLineEdit *>())
+        field->installEventFilter(keepSelection);
+    new LabelOpensList(lblTimeInterval, cmbTimeInt);
 
     // The labels and the face that act on a click act on Space or Enter too.
     for (ClickableLabel *l : { lblTime, lblAlarmTime, lblTimeSchedule, lblTimeInterval })

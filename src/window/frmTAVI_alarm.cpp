@@ -45,7 +45,10 @@ void frmTAVI::cmdAlrmOK_Click()
 
 void frmTAVI::cmdAlarmCancel_Click()
 {
-    txtAlarmTime->setText(m_alarm.time());
+    // Written only when it differs: writing a text drops its selection, which a screen reader
+    // would announce on the way out.
+    if (txtAlarmTime->text() != m_alarm.time())
+        txtAlarmTime->setText(m_alarm.time());
     chkAlarmOn->setChecked(m_alarm.isOn());
     fraAlarmSet->setVisible(false);
     Timer2->start(app::NextTickDelay(clock().now().time().msec()));

@@ -419,7 +419,13 @@ WALK = [
     ("Alt+S: Setting menu", ["alt+s"], 2.5, [r"Time Announce Interval"], []),
     ("Escape: back", ["Escape", "Escape"], 3, [r"Time push button"], []),
     ("F10: File menu", ["F10"], 1.5, [r"Language Set"], []),
+    # From F10 the arrows walk the bar as from an access key; the Time button stays unsaid.
+    ("Right: Language menu", ["Right"], 1.5, [r"Programer"], [r"Time push button"]),
+    ("Left: File menu again", ["Left"], 1.5, [r"Language Set"], [r"Time push button"]),
     ("Escape: back again", ["Escape", "Escape"], 3, [r"Time push button"], []),
+    # Two menus by their access keys, then Escape out of both: the focus is back on Time.
+    ("Alt+F, Escape, Alt+L, Escape, Escape", ["alt+f", "Escape", "alt+l", "Escape", "Escape"], 4,
+     [r"Time push button"], []),
     ("Shift+Tab x5: the time", ["shift+Tab"] * 5, 1.5, [TIME + " push button"], []),
     ("10 s on the time", [], 10, None, []),
     ("Space: the face", ["space"], 1.5, [r"Analog clock, " + TIME + " image"], []),
@@ -433,7 +439,7 @@ WALK = [
     ("frame Tab: speak", ["Tab"], 1.2, [r"Speak the alarm time push button"], []),
     ("frame Tab: time field", ["Tab"], 1.2, [r"Alarm time text", r"07:30 selected"],
      [r"Voice|Time push|07:3 selected"]),
-    ("Escape: frame closes", ["Escape"], 3, [r"alarm OFF push button"], []),
+    ("Escape: frame closes", ["Escape"], 3, [r"alarm OFF push button"], [r"unselected"]),
     # Quiet for 1 hour by its access key: the caption says so; the Time button says until when.
     ("Alt+S, Q: quiet for an hour", ["alt+s", "q"], 3, [], []),
     ("Tab x4: Time while quiet", ["Tab"] * 4, 2.5,

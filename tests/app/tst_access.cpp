@@ -11,6 +11,7 @@
 #include "window/frmLanSet.h"
 #include "window/frmTAVI.h"
 
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QAccessibleActionInterface>
 #include <QAccessibleTextInterface>
@@ -67,6 +68,10 @@ private slots:
     void enterElsewherePressesTheTimeButton();
     void keypadEnterIsLeftToTheScreenReader();
     void quietStateIsShownAndSaid();
+    void escapeOutOfTheMenusReturnsTheFocus_data();
+    void escapeOutOfTheMenusReturnsTheFocus();
+    void leavingAFieldSaysNothingOfItsSelection();
+    void intervalLabelOpensTheIntervalListFromTheKeyboard();
     void windowOpensWithEnterSpeaking();
     void alarmStopTakesFocusAndEscapeStopsTheAlarm();
     void enterThenXLeavesTheInterval();
@@ -670,6 +675,78 @@ void tst_Access::quietStateIsShownAndSaid()
     QCOMPARE(w.windowTitle(), u"Interval announcements speak - "_s + date);
     QCOMPARE(time->text(QAccessible::Description), u"Speak the time now");
     QVERIFY(ui(w).central->toolTip().isEmpty());
+}
+
+void tst_Access::escapeOutOfTheMenusReturnsTheFocus_data()
+{
+    QTest::addColumn<QList<QKeyCombination>>("keys");
+    using K = QKeyCombination;
+    QTest::newRow("Alt+F, Escape, Alt+L, Escape, Escape")
+        << QList<K>{ K(Qt::AltModifier, Qt::Key_F), K(Qt::Key_Escape),
+               K(Qt::AltModifier, Qt::Key_L), K(Qt::Key_Escape), K(Qt::Key_Escape) };
+    QTest::newRow("F10, Escape, Escape")
+        << QList<K>{ K(Qt::Key_F10), K(Qt::Key_Escape), K(Qt::Key_Escape) };
+    QTest::newRow("F10, Right, Escape, Escape")
+        << QList<K>{ K(Qt::Key_F10), K(Qt::Key_Right), K(Qt::Key_Escape), K(Qt::Key_Escape) };
+    QTest::newRow("Alt+S, Escape, Escape")
+        << QList<K>{ K(Qt::AltModifier, Qt::Key_S), K(Qt::Key_Escape), K(Qt::Key_Escape) };
+}
+
+void tst_Access::escapeOutOfTheMenusReturnsTheFocus()
+{
+    QFETCH(QList<QKeyCombination>, keys);
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    ui(w).cmdNowTime->setFocus();
+    for (const QKeyCombination k : keys) {
+        QWidget *target = QApplication::activePopupWidget() ? QApplication::activePopupWidget()
+                                                            : QApplication::focusWidget();
+        QVERIFY(target);
+        QTest::keyClick(target, k.key(), k.keyboardModifiers());
+        // What a key leaves to the event loop (the focus given back) is done before the next.
+        QCoreApplication::processEvents();
+    }
+    QTRY_VERIFY(!QApplication::activePopupWidget());
+    QTRY_COMPARE(QApplication::focusWidget(), ui(w).cmdNowTime);
+}
+
+void tst_Access::leavingAFieldSaysNothingOfItsSelection()
+{
+    // Qt drops a field's selection as the focus leaves it, and tells the screen reader, which
+    // says "Text unselected" on the way to the next control: the selection stays instead (the
+    // screen-reader walk hears that nothing is said).
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    w.alarm().setTime(u"07:30"_s); // as the settings file gives it
+    ui(w).lblAlarmTime->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ui(w).lblAlarmTime, Qt::Key_Space);
+    QTRY_COMPARE(QApplication::focusWidget(), ui(w).txtAlarmTime);
+    QVERIFY(ui(w).txtAlarmTime->hasSelectedText());
+    QTest::keyClick(ui(w).txtAlarmTime, Qt::Key_Escape);
+    QCOMPARE(QApplication::focusWidget(), ui(w).lblAlarmTime);
+    QVERIFY(ui(w).txtAlarmTime->hasSelectedText());
+    // Back in the field by Tab, the whole text is selected as before.
+    QTest::keyClick(ui(w).lblAlarmTime, Qt::Key_Space);
+    QTRY_COMPARE(QApplication::focusWidget(), ui(w).txtAlarmTime);
+    QCOMPARE(ui(w).txtAlarmTime->selectedText(), ui(w).txtAlarmTime->text());
+}
+
+void tst_Access::intervalLabelOpensTheIntervalListFromTheKeyboard()
+{
+    ShownClock c(QTime(7, 45, 0));
+    frmTAVI &w = c.w;
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    // A click does what it always did: nothing.
+    QTest::mouseClick(ui(w).lblTimeInterval, Qt::LeftButton);
+    QVERIFY(!ui(w).cmbTimeInt->view()->isVisible());
+    ui(w).lblTimeInterval->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ui(w).lblTimeInterval, Qt::Key_Space);
+    QTRY_VERIFY(ui(w).cmbTimeInt->view()->isVisible());
+    ui(w).cmbTimeInt->hidePopup();
+    QCOMPARE(QApplication::focusWidget(), ui(w).cmbTimeInt);
+    QVERIFY(c.sound.played.isEmpty());
 }
 
 QTEST_MAIN(tst_Access)
