@@ -104,21 +104,40 @@ private:
 };
 
 // A drop-down list. Qt names a list by its current text on Linux, so that a screen reader
-// announces "6 combo box" and the meaning comes last, if at all; here the name is the list's
-// own accessible name and the text is its value. Children as Qt's own: the popup list, then
-// the line edit of an editable list.
-class ListInterface final : public QAccessibleWidget
+// announces "6 combo box" and the meaning comes last, if at all; here an editable list's name
+// is its own accessible name and its line edit holds the value. A list that cannot be typed
+// into has no line edit: its name and its text are its value, which a screen reader reads
+// after the label that names it (its labelled-by relation), and a new value is sent as a
+// change of that text. Children as Qt's own: the popup list, then the line edit.
+class ListInterface final : public QAccessibleWidget, public QAccessibleTextInterface
 {
 public:
     explicit ListInterface(QComboBox *list)
         : QAccessibleWidget(list, QAccessible::ComboBox)
+        , m_shown(list->currentText())
     {
+        QObject::connect(list, &QComboBox::currentTextChanged, list, [this](const QString &now) {
+            if (this->list()->isEditable() || now == m_shown)
+                return;
+            QAccessibleTextUpdateEvent changed(this->list(), 0, m_shown, now);
+            m_shown = now;
+            QAccessible::updateAccessibility(&changed);
+        });
+    }
+
+    void *interface_cast(QAccessible::InterfaceType t) override
+    {
+        if (t == QAccessible::TextInterface && !list()->isEditable())
+            return static_cast<QAccessibleTextInterface *>(this);
+        return QAccessibleWidget::interface_cast(t);
     }
 
     QString text(QAccessible::Text t) const override
     {
         switch (t) {
         case QAccessible::Name: {
+            if (!list()->isEditable())
+                return value();
             const QString name = QAccessibleWidget::text(t);
             return name.isEmpty() ? value() : name;
         }
@@ -177,6 +196,71 @@ public:
         }
     }
 
+    // text: the value as one line that cannot be selected or edited
+    void selection(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+    }
+    int selectionCount() const override { return 0; }
+    void addSelection(int, int) override { }
+    void removeSelection(int) override { }
+    void setSelection(int, int, int) override { }
+    int cursorPosition() const override { return 0; }
+    void setCursorPosition(int) override { }
+    QString text(int startOffset, int endOffset) const override
+    {
+        const QString all = value();
+        startOffset = qBound(0, startOffset, int(all.size()));
+        endOffset
+            = endOffset < 0 ? int(all.size()) : qBound(startOffset, endOffset, int(all.size()));
+        return all.mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return int(value().size()); }
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+        int *endOffset) const override
+    {
+        const QString all = value();
+        const int n = int(all.size());
+        if (offset < 0 || offset > n) {
+            *startOffset = *endOffset = -1;
+            return QString();
+        }
+        if (boundary == QAccessible::CharBoundary) {
+            *startOffset = offset;
+            *endOffset = qMin(offset + 1, n);
+            return all.mid(offset, *endOffset - offset);
+        }
+        // One line: every other unit of it is the whole of it.
+        *startOffset = 0;
+        *endOffset = n;
+        return all;
+    }
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+        int *endOffset) const override
+    {
+        if (boundary == QAccessible::CharBoundary && offset > 0 && offset <= characterCount())
+            return textAtOffset(offset - 1, boundary, startOffset, endOffset);
+        *startOffset = *endOffset = -1;
+        return QString();
+    }
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int *startOffset,
+        int *endOffset) const override
+    {
+        if (boundary == QAccessible::CharBoundary && offset >= 0 && offset + 1 < characterCount())
+            return textAtOffset(offset + 1, boundary, startOffset, endOffset);
+        *startOffset = *endOffset = characterCount();
+        return QString();
+    }
+    QRect characterRect(int) const override { return QRect(); }
+    int offsetAtPoint(const QPoint &) const override { return -1; }
+    void scrollToSubstring(int, int) override { }
+    QString attributes(int, int *startOffset, int *endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return QString();
+    }
+
 private:
     QComboBox *list() const { return static_cast<QComboBox *>(widget()); }
     QString value() const
@@ -184,6 +268,8 @@ private:
         return list()->isEditable() && list()->lineEdit() ? list()->lineEdit()->text()
                                                           : list()->currentText();
     }
+
+    QString m_shown; // the value as last told
 };
 
 // A push button as Qt presents one, except that a button shown but lying outside its window

@@ -493,6 +493,23 @@ time.sleep(2.5)
 for i in range(len(DIALOG)):
     step("dialog Tab %d" % (i + 1), ["Tab"], 1.8, [DIALOG[(i + 1) % len(DIALOG)]])
 step("Escape hides the dialog", ["Escape"], 1.5)
+focus_window(r".+\(\w+\)$")
+# The Options dialog's lists say their value on focus.
+step("Alt+S, O: Options", ["alt+s", "o"], 2.5)
+focus_window("^Options$")
+time.sleep(1.5)
+OPTIONS = [
+    ("Options Tab x3: chime list", ["Tab"] * 3, 2.5,
+     [r"Chime before interval announcements", r"\bOff\b"]),
+    # Orca 43 says nothing of the change itself (Qt 6.4 tells it without the new text); the
+    # new value is read at the next visit.
+    ("Down: the next chime", ["Down"], 2, []),
+    ("Shift+Tab: output list", ["shift+Tab"], 2, [r"Output", r"Follow the desktop's default"]),
+    ("Tab: the chime again", ["Tab"], 2, [r"Chime before interval announcements", r"Built-in chime"]),
+]
+for label, keys, pause, required in OPTIONS:
+    step(label, keys, pause, required)
+step("Escape: Options closes", ["Escape"], 2)
 steps.append(("end", time.time()))
 
 orca.send_signal(signal.SIGTERM)
@@ -548,6 +565,10 @@ for slot in SLOTS[:9]:
     check(re.search(r"\b%s\b" % slot, dialog_text) is not None
           and re.search(r"\b%s(\.| selected)" % slot[:-1], dialog_text) is None,
           "Orca reads the %s folder whole" % slot)
+for label, _, _, required in OPTIONS:
+    text = " | ".join(said[label])
+    for pattern in required:
+        check(re.search(pattern, text) is not None, "Orca, %s: /%s/" % (label, pattern))
 if os.environ.get("TAVI_A11Y_KEEP"):
     shutil.copy(log_path, os.environ["TAVI_A11Y_KEEP"])
 

@@ -139,6 +139,20 @@ try:
         "push button: O.K.", "push button: Cancel"]
     if seen != expected:
         problems.append("controls seen: " + "; ".join(seen))
+    # A list that cannot be typed into offers its value as its text, which a screen reader
+    # reads after its label.
+    values = {}
+    for n in nodes(dialog):
+        if n.getRole() == pyatspi.ROLE_COMBO_BOX:
+            named = labels_of(n)
+            try:
+                values[named[0] if named else n.name] = n.queryText().getText(0, -1)
+            except NotImplementedError:
+                values[named[0] if named else n.name] = None
+    for label, value in (("Output:", "Follow the desktop's default"),
+                         ("Chime before interval announcements:", "Off")):
+        if values.get(label) != value:
+            problems.append(f"the list {label} offers {values.get(label)!r} as its value, not {value!r}")
     note = find(dialog, lambda n: n.getRole() == pyatspi.ROLE_LABEL
                 and n.name.startswith("Interval announcements"))
     if note is None:

@@ -206,24 +206,48 @@ void tst_OptionsDialog::quietNowIsShown()
     QCOMPARE(speaking.lblQuietNow->text(), u"Interval announcements speak.");
 }
 
+// The clock's window with the options beside it, their entries in its Setting menu, as main
+// wires them; the outputs the sound server lists are given.
+struct MenuRig
+{
+    explicit MenuRig(const QList<SoundOutput::Output> &outputs = {})
+        : w(clock, sound, boxes)
+        , o(clock, sound, boxes)
+        , menu(o, sound)
+    {
+        sound.available = outputs;
+        o.setReport([](const QString &) {});
+        o.setProgram(u"/usr/bin/tavi"_s);
+        o.load();
+        menu.addMenuEntries(ui(w).mnuSetting);
+        w.show();
+    }
+    // Opens the dialog from its menu entry.
+    OptionsDialog *open()
+    {
+        menu.optionsEntry()->trigger();
+        return QTest::qWaitFor([this] { return menu.dialog() && menu.dialog()->isVisible(); })
+            ? menu.dialog()
+            : nullptr;
+    }
+
+    FakeClock clock{ QDateTime(QDate(2024, 3, 5), QTime(10, 0)) };
+    FakeSoundOutput sound;
+    FakeMessageBoxes boxes;
+    frmTAVI w;
+    options::ClockOptions o;
+    app::OptionsMenu menu;
+};
+
 void tst_OptionsDialog::okThroughTheMenuAppliesAndSaves()
 {
-    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
-    FakeSoundOutput sound;
-    sound.available = { { u"a"_s, u"Speakers"_s }, { u"b"_s, u"Headphones"_s } };
-    FakeMessageBoxes boxes;
-    frmTAVI w(clock, sound, boxes);
-    options::ClockOptions o(clock, sound, boxes);
-    app::OptionsMenu menu(o, sound);
-    o.setReport([](const QString &) {});
-    o.setProgram(u"/usr/bin/tavi"_s);
-    o.load();
-    menu.addMenuEntries(ui(w).mnuSetting);
-    w.show();
-    menu.optionsEntry()->trigger();
-    OptionsDialog *d = menu.dialog();
+    MenuRig r({ { u"a"_s, u"Speakers"_s }, { u"b"_s, u"Headphones"_s } });
+    FakeSoundOutput &sound = r.sound;
+    frmTAVI &w = r.w;
+    options::ClockOptions &o = r.o;
+    app::OptionsMenu &menu = r.menu;
+    OptionsDialog *d = r.open();
     QVERIFY(d);
-    QTRY_VERIFY(d->isVisible());
     QCOMPARE(d->parentWidget(), &w);
     menu.optionsEntry()->trigger(); // one dialog at a time
     QCOMPARE(menu.dialog(), d);
@@ -249,7 +273,7 @@ void tst_OptionsDialog::okThroughTheMenuAppliesAndSaves()
     QVERIFY(saved.contains("AnnouncementVolume=60\n"));
     QVERIFY(saved.contains("Output=b\n"));
     QVERIFY(saved.contains("QuietDays=Sun\n"));
-    QVERIFY(boxes.shown.isEmpty());
+    QVERIFY(r.boxes.shown.isEmpty());
 
     // Unticked again: the entry goes.
     menu.optionsEntry()->trigger();
@@ -263,19 +287,12 @@ void tst_OptionsDialog::okThroughTheMenuAppliesAndSaves()
 
 void tst_OptionsDialog::cancelThroughTheMenuChangesNothing()
 {
-    FakeClock clock;
-    FakeSoundOutput sound;
-    FakeMessageBoxes boxes;
-    frmTAVI w(clock, sound, boxes);
-    options::ClockOptions o(clock, sound, boxes);
-    app::OptionsMenu menu(o, sound);
-    o.setReport([](const QString &) {});
-    o.load();
-    menu.addMenuEntries(ui(w).mnuSetting);
-    w.show();
+    MenuRig r;
+    FakeSoundOutput &sound = r.sound;
+    options::ClockOptions &o = r.o;
+    app::OptionsMenu &menu = r.menu;
     const QList<double> volumes = sound.volumes;
-    menu.optionsEntry()->trigger();
-    QTRY_VERIFY(menu.dialog() && menu.dialog()->isVisible());
+    QVERIFY(r.open());
     menu.dialog()->spnAnnouncementVolume->setValue(5);
     menu.dialog()->chkAutostart->setChecked(true);
     QTest::keyClick(menu.dialog()->spnAnnouncementVolume, Qt::Key_Escape);
@@ -287,19 +304,11 @@ void tst_OptionsDialog::cancelThroughTheMenuChangesNothing()
 
 void tst_OptionsDialog::outputListFollowsTheServerWhileOpen()
 {
-    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
-    FakeSoundOutput sound;
-    sound.available = { { u"a"_s, u"Speakers"_s } };
-    FakeMessageBoxes boxes;
-    frmTAVI w(clock, sound, boxes);
-    options::ClockOptions o(clock, sound, boxes);
-    app::OptionsMenu menu(o, sound);
-    o.setReport([](const QString &) {});
-    o.load();
-    menu.addMenuEntries(ui(w).mnuSetting);
-    w.show();
-    menu.optionsEntry()->trigger();
-    QTRY_VERIFY(menu.dialog() && menu.dialog()->isVisible());
+    MenuRig r({ { u"a"_s, u"Speakers"_s } });
+    FakeSoundOutput &sound = r.sound;
+    options::ClockOptions &o = r.o;
+    app::OptionsMenu &menu = r.menu;
+    QVERIFY(r.open());
     QComboBox *list = menu.dialog()->cmbOutput;
     QCOMPARE(listItems(list), (QStringList{ u"Follow the desktop's default"_s, u"Speakers"_s }));
     list->setCurrentIndex(1);
