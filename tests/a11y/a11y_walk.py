@@ -400,6 +400,8 @@ TIME = r"\d\d:\d\d:\d\d (AM|PM)"
 # what it must not say; None for "nothing at all".
 WALK = [
     ("window focused", [], 2.5, [r"Time push button", r"Speak the time now"], []),
+    # The keypad's Enter is Orca's "where am I": it reaches Orca, which tells where the focus is.
+    ("KP_Enter: where am I", ["KP_Enter"], 3, [r"Time push button"], []),
     ("Tab: interval list", ["Tab"], 1.2, [r"Time interval editable combo box", r"1hour"], []),
     ("Tab: start hour", ["Tab"], 1.2, [r"Start hour editable combo box", r"\b6\b"], []),
     ("Tab: end hour", ["Tab"], 1.2, [r"End hour editable combo box", r"\b18\b"], []),
@@ -492,7 +494,11 @@ time.sleep(2.5)
 # The dialog opens on its first stop; each Tab goes to the next, the last back to the first.
 for i in range(len(DIALOG)):
     step("dialog Tab %d" % (i + 1), ["Tab"], 1.8, [DIALOG[(i + 1) % len(DIALOG)]])
-step("Escape hides the dialog", ["Escape"], 1.5)
+# Back to the last stop, Cancel, and Enter on it presses it as Space does.
+step("dialog Shift+Tab: Cancel", ["shift+Tab"], 1.8, [DIALOG[-1]])
+step("Enter on Cancel hides the dialog", ["Return"], 2)
+check(wait_for(lambda: not windows_named("^Language Setting$"), 3),
+      "Enter on Cancel hides the Language Setting dialog")
 focus_window(r".+\(\w+\)$")
 # The Options dialog's lists say their value on focus.
 step("Alt+S, O: Options", ["alt+s", "o"], 2.5)
