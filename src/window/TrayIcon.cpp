@@ -26,9 +26,15 @@ QString trayToolTip(const QString &timeString, const QString &alarmCaption, cons
 }
 
 TrayIcon::TrayIcon(ClockWindow &window, QObject *parent)
+    : TrayIcon(window, &QSystemTrayIcon::isSystemTrayAvailable, parent)
+{
+}
+
+TrayIcon::TrayIcon(ClockWindow &window, std::function<bool()> trayThere, QObject *parent)
     : QObject(parent)
     , m_window(window)
     , m_menu(new QMenu)
+    , m_trayThere(std::move(trayThere))
 {
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     m_time = m_menu->addAction(QStringLiteral("Time"));
@@ -54,17 +60,38 @@ TrayIcon::TrayIcon(ClockWindow &window, QObject *parent)
     });
     minute->start(0);
 
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        m_icon = new QSystemTrayIcon(m_window.icon(), this);
-        m_icon->setContextMenu(m_menu);
-        connect(m_icon, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason reason) {
-                if (reason == QSystemTrayIcon::Trigger)
-                    m_showHide->trigger();
-            });
-        m_icon->show();
+    // A tray that starts after the clock (a panel restarted, a session still coming up) is
+    // looked for again until there is one.
+    if (!showIconWhenTrayThere()) {
+        auto *look = new QTimer(this);
+        look->setObjectName(QStringLiteral("tmrLookForTray"));
+        look->setInterval(LookForTrayMs);
+        connect(look, &QTimer::timeout, this, [this, look] {
+            if (showIconWhenTrayThere())
+                look->stop();
+        });
+        look->start();
     }
     refresh();
+}
+
+bool TrayIcon::showIconWhenTrayThere()
+{
+    if (m_icon)
+        return true;
+    if (!m_trayThere())
+        return false;
+    m_icon = new QSystemTrayIcon(m_window.icon(), this);
+    m_icon->setContextMenu(m_menu);
+    connect(m_icon, &QSystemTrayIcon::activated, this,
+        [this](QSystemTrayIcon::ActivationReason reason) {
+            if (reason == QSystemTrayIcon::Trigger)
+                m_showHide->trigger();
+        });
+    m_icon->setToolTip(m_toolTip);
+    m_icon->show();
+    emit iconShown();
+    return true;
 }
 
 TrayIcon::~TrayIcon()

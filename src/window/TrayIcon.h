@@ -23,8 +23,14 @@ class TrayIcon : public QObject
 {
     Q_OBJECT
 public:
-    // The menu is built always; the icon is shown only where the desktop has a tray.
+    // How often a tray is looked for while there is none (ms).
+    static constexpr int LookForTrayMs = 3000;
+
+    // The menu is built always; the icon is shown where the desktop has a tray, as soon as it
+    // has one.
     explicit TrayIcon(ClockWindow &window, QObject *parent = nullptr);
+    // trayThere says whether the desktop has a tray now (Qt's answer unless given).
+    TrayIcon(ClockWindow &window, std::function<bool()> trayThere, QObject *parent = nullptr);
     ~TrayIcon() override;
 
     QMenu *menu() const { return m_menu; }
@@ -41,7 +47,13 @@ public:
     // A message from the icon, which the desktop shows and a screen reader reads.
     void showMessage(const QString &title, const QString &text);
 
+signals:
+    // The icon is in the tray now (a tray that came after the clock).
+    void iconShown();
+
 private:
+    bool showIconWhenTrayThere();
+
     ClockWindow &m_window;
     QMenu *m_menu;
     QAction *m_time;
@@ -50,6 +62,7 @@ private:
     QSystemTrayIcon *m_icon = nullptr;
     QString m_toolTip;
     std::function<QString()> m_note;
+    std::function<bool()> m_trayThere;
 };
 
 } // namespace app

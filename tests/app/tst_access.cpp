@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -72,6 +73,7 @@ private slots:
     void escapeOutOfTheMenusReturnsTheFocus();
     void leavingAFieldSaysNothingOfItsSelection();
     void intervalLabelOpensTheIntervalListFromTheKeyboard();
+    void trayIconAppearsWhenATrayComesLater();
     void windowOpensWithEnterSpeaking();
     void alarmStopTakesFocusAndEscapeStopsTheAlarm();
     void enterThenXLeavesTheInterval();
@@ -747,6 +749,29 @@ void tst_Access::intervalLabelOpensTheIntervalListFromTheKeyboard()
     ui(w).cmbTimeInt->hidePopup();
     QCOMPARE(QApplication::focusWidget(), ui(w).cmbTimeInt);
     QVERIFY(c.sound.played.isEmpty());
+}
+
+void tst_Access::trayIconAppearsWhenATrayComesLater()
+{
+    FakeClock clock(QDateTime(QDate(2024, 3, 5), QTime(7, 5, 0)));
+    FakeSoundOutput sound;
+    FakeMessageBoxes boxes;
+    frmTAVI w(clock, sound, boxes);
+    bool trayThere = false; // the panel has not started yet
+    app::TrayIcon tray(w, [&trayThere] { return trayThere; });
+    QVERIFY(!tray.showsIcon());
+    auto *look = tray.findChild<QTimer *>(u"tmrLookForTray"_s);
+    QVERIFY(look && look->isActive());
+    QCOMPARE(look->interval(), app::TrayIcon::LookForTrayMs);
+    QMetaObject::invokeMethod(look, "timeout", Qt::DirectConnection);
+    QVERIFY(!tray.showsIcon()); // still none
+
+    QSignalSpy shown(&tray, &app::TrayIcon::iconShown);
+    trayThere = true;
+    QMetaObject::invokeMethod(look, "timeout", Qt::DirectConnection);
+    QCOMPARE(shown.size(), 1);
+    QVERIFY(tray.showsIcon());
+    QVERIFY(!look->isActive()); // looked for no more
 }
 
 QTEST_MAIN(tst_Access)
