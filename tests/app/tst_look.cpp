@@ -21,9 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QStyle>
-#include <QStyleOptionButton>
-#include <QStyleOptionComboBox>
+#include <QSignalBlocker>
 #include <QTest>
 #include <memory>
 
@@ -52,48 +50,94 @@ private:
 
 namespace {
 
-// The most text a control can show in one line, in pixels.
-int room(const QWidget *w)
+// A caption is shown whole when the control draws as much of it as it would with all the room
+// it could want: the columns its text inks are counted in the control as it stands and in the
+// same control made much wider, each against the control drawn with its text in no colour.
+// Nothing here knows how a control lays out its text; a caption cut short inks fewer columns.
+void setCaption(QWidget *w, const QString &text)
 {
-    if (const auto *check = qobject_cast<const QCheckBox *>(w)) {
-        QStyleOptionButton o;
-        o.initFrom(check);
-        o.text = check->text();
-        return check->style()->subElementRect(QStyle::SE_CheckBoxContents, &o, check).width();
-    }
-    if (const auto *button = qobject_cast<const QPushButton *>(w)) {
-        QStyleOptionButton o;
-        o.initFrom(button);
-        o.text = button->text();
-        o.features
-            = button->isDefault() ? QStyleOptionButton::DefaultButton : QStyleOptionButton::None;
-        const QRect contents
-            = button->style()->subElementRect(QStyle::SE_PushButtonContents, &o, button);
-        return contents.width();
-    }
-    if (const auto *combo = qobject_cast<const QComboBox *>(w)) {
-        QStyleOptionComboBox o;
-        o.initFrom(combo);
-        o.editable = combo->isEditable();
-        const QRect field = combo->style()->subControlRect(
-            QStyle::CC_ComboBox, &o, QStyle::SC_ComboBoxEditField, combo);
-        // The line edit draws its text inside its own margins.
-        return field.width() - (combo->lineEdit() ? 4 : 0);
-    }
+    const QSignalBlocker quiet(w); // a list's Change would reach the clock's handlers
+    if (auto *label = qobject_cast<QLabel *>(w))
+        label->setText(text);
+    else if (auto *button = qobject_cast<QAbstractButton *>(w))
+        button->setText(text);
+    else if (auto *combo = qobject_cast<QComboBox *>(w))
+        combo->setEditText(text);
+    else if (auto *frame = qobject_cast<QGroupBox *>(w))
+        frame->setTitle(text);
+}
+
+QString captionOf(const QWidget *w)
+{
     if (const auto *label = qobject_cast<const QLabel *>(w))
-        return label->contentsRect().width() - 2 * label->margin() - label->indent();
-    if (const auto *frame = qobject_cast<const QGroupBox *>(w)) {
-        return frame->width() - 16; // the title sits inset from the frame's corner
+        return label->text();
+    if (const auto *button = qobject_cast<const QAbstractButton *>(w))
+        return button->text();
+    if (const auto *combo = qobject_cast<const QComboBox *>(w))
+        return combo->currentText();
+    if (const auto *frame = qobject_cast<const QGroupBox *>(w))
+        return frame->title();
+    return QString();
+}
+
+// The control drawn by itself (a frame without the controls inside it).
+QImage drawnAlone(QWidget *w)
+{
+    QImage image(w->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    const bool frame = qobject_cast<QGroupBox *>(w) != nullptr;
+    w->render(&image, QPoint(), QRegion(),
+        frame ? QWidget::DrawWindowBackground
+              : QWidget::RenderFlags(QWidget::DrawWindowBackground | QWidget::DrawChildren));
+    return image;
+}
+
+int inkedColumns(QWidget *w, const QString &text)
+{
+    setCaption(w, text);
+    const QImage drawn = drawnAlone(w);
+    // The same, its text drawn in no colour: everything but the text's ink is as before.
+    const QPalette palette = w->palette();
+    QPalette invisible = palette;
+    for (const QPalette::ColorRole role : { QPalette::WindowText, QPalette::ButtonText,
+             QPalette::Text, QPalette::HighlightedText, QPalette::BrightText })
+        invisible.setColor(role, Qt::transparent);
+    w->setPalette(invisible);
+    const QImage blank = drawnAlone(w);
+    w->setPalette(palette);
+    int left = drawn.width();
+    int right = -1;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (drawn.pixel(x, y) != blank.pixel(x, y)) {
+                left = qMin(left, x);
+                right = qMax(right, x);
+            }
+        }
     }
-    return w->width();
+    return right < 0 ? 0 : right - left + 1;
+}
+
+// The columns the text inks where it stands, and with 600 px more room; the caption as it was
+// is put back.
+std::pair<int, int> inkedHereAndUnbounded(QWidget *w, const QString &text)
+{
+    const QString before = captionOf(w);
+    const QRect place = w->geometry();
+    const int here = inkedColumns(w, text);
+    w->setGeometry(place.adjusted(0, 0, 600, 0));
+    const int unbounded = inkedColumns(w, text);
+    w->setGeometry(place);
+    setCaption(w, before);
+    return { here, unbounded };
 }
 
 struct Caption
 {
     QString where; // object name
     QString text;
-    int needed = 0;
-    int room = 0;
+    int inked = 0; // columns the caption inks where it stands
+    int unbounded = 0; // and with all the room it could want
 };
 
 QList<Caption> captionsOf(QWidget *window)
@@ -119,7 +163,8 @@ QList<Caption> captionsOf(QWidget *window)
         for (const QString &t : std::as_const(texts)) {
             if (t.isEmpty())
                 continue;
-            out.append({ w->objectName(), t, fm.horizontalAdvance(t), room(w) });
+            const auto [here, unbounded] = inkedHereAndUnbounded(w, t);
+            out.append({ w->objectName(), t, here, unbounded });
         }
     }
     return out;
@@ -196,7 +241,7 @@ void tst_Look::everyCaptionFits()
     QStringList clipped;
     for (const Caption &c : captionsOf(window)) {
         // The alarm frame's check box is designed too narrow to show any of its caption.
-        if (c.room <= 0)
+        if (c.inked == 0)
             continue;
         const auto *label = qobject_cast<const QLabel *>(window->findChild<QWidget *>(c.where));
         if (label && label->wordWrap()) {
@@ -216,30 +261,28 @@ void tst_Look::everyCaptionFits()
                                .arg(r.height());
             continue;
         }
-        if (c.needed > c.room)
-            clipped << u"%1 \"%2\" needs %3 px, has %4"_s.arg(c.where, c.text)
-                           .arg(c.needed)
-                           .arg(c.room);
+        if (c.inked < c.unbounded)
+            clipped << u"%1 \"%2\" is drawn %3 px wide, needs %4"_s.arg(c.where, c.text)
+                           .arg(c.inked)
+                           .arg(c.unbounded);
     }
     // The captions the labels take at run time: every interval, an alarm time, and "TEST" of
     // the AM/PM label during a minute sweep.
     if (!dialog) {
         for (QAction *entry : w.intervalEntries()) {
             entry->trigger();
-            const int needed = ui(w).lblTimeInterval->fontMetrics().horizontalAdvance(
-                ui(w).lblTimeInterval->text());
-            if (needed > room(ui(w).lblTimeInterval))
-                clipped << u"lblTimeInterval \"%1\" needs %2 px, has %3"_s
-                               .arg(ui(w).lblTimeInterval->text())
-                               .arg(needed)
-                               .arg(room(ui(w).lblTimeInterval));
+            const QString text = ui(w).lblTimeInterval->text();
+            const auto [here, unbounded] = inkedHereAndUnbounded(ui(w).lblTimeInterval, text);
+            if (here < unbounded)
+                clipped << u"lblTimeInterval \"%1\" is drawn %2 px wide, needs %3"_s.arg(text)
+                               .arg(here)
+                               .arg(unbounded);
         }
         ui(w).lblAMPM->setText(u"TEST"_s);
         ui(w).lblAMPM->adjustSize();
-        const int needed = ui(w).lblAMPM->fontMetrics().horizontalAdvance(u"TEST"_s);
-        if (needed > room(ui(w).lblAMPM))
-            clipped << u"lblAMPM \"TEST\" needs %1 px, has %2"_s.arg(needed).arg(
-                room(ui(w).lblAMPM));
+        const auto [here, unbounded] = inkedHereAndUnbounded(ui(w).lblAMPM, u"TEST"_s);
+        if (here < unbounded)
+            clipped << u"lblAMPM \"TEST\" is drawn %1 px wide, needs %2"_s.arg(here).arg(unbounded);
     }
     QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(u"\n"_s)));
 }
