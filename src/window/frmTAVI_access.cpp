@@ -433,6 +433,20 @@ void frmTAVI::setupAccessibility()
         QCoreApplication::sendEvent(mnuFile, &down);
     });
     new MenuBarGivesFocusBack(menuBar(), cmdNowTime);
+    // Back out of a submenu (Left or Escape) the entry that opens it is told as chosen again, so
+    // that a screen reader says where the keys are: Qt leaves it chosen without telling.
+    for (QMenu *submenu : { mnuTimeAnounce, mnuAlamSet, mnuTest, mnuType }) {
+        connect(submenu, &QMenu::aboutToHide, this, [this, submenu] {
+            QTimer::singleShot(0, this, [this, submenu] {
+                if (!mnuSetting->isVisible() || mnuSetting->activeAction() != submenu->menuAction())
+                    return;
+                // As the menu itself tells a newly chosen entry.
+                QAccessibleEvent chosen(mnuSetting, QAccessible::Focus);
+                chosen.setChild(int(mnuSetting->actions().indexOf(submenu->menuAction())));
+                QAccessible::updateAccessibility(&chosen);
+            });
+        });
+    }
     auto *keepSelection = new FieldKeepsSelection(this);
     for (QLineEdit *field : findChildren<QLineEdit *>())
         field->installEventFilter(keepSelection);

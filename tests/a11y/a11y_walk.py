@@ -419,6 +419,9 @@ WALK = [
     ("Tab: Time", ["Tab"], 1.2, [r"Time push button"], []),
     ("10 s on Time", [], 10, None, []),
     ("Alt+S: Setting menu", ["alt+s"], 2.5, [r"Time Announce Interval"], []),
+    ("Right: into the interval submenu", ["Right"], 1.5, [r"Nothing"], []),
+    # Out of the submenu the entry that opened it is said again.
+    ("Left: out of the submenu", ["Left"], 1.5, [r"Time Announce Interval"], []),
     ("Escape: back", ["Escape", "Escape"], 3, [r"Time push button"], []),
     ("F10: File menu", ["F10"], 1.5, [r"Language Set"], []),
     # From F10 the arrows walk the bar as from an access key; the Time button stays unsaid.
