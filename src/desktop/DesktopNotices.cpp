@@ -53,6 +53,7 @@ void DesktopNotices::notify(const QString &matter, const QString &summary, const
                 return;
             }
             m_shown.insert(matter, reply.value());
+            emit shown(matter, reply.value());
         });
 }
 

@@ -28,6 +28,10 @@ public:
     void notify(const QString &matter, const QString &summary, const QString &body,
         Fallback fallback, bool critical = false);
 
+signals:
+    // The service shows the notice of matter as id.
+    void shown(const QString &matter, uint id);
+
 private:
     QDBusConnection m_bus;
     QHash<QString, uint> m_shown; // the service's id of each matter's last notice

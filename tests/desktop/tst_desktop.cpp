@@ -12,6 +12,7 @@
 #include "desktop/DoNotDisturb.h"
 #include "desktop/MediaPause.h"
 #include "options/ClockOptions.h"
+#include "window/Notices.h"
 #include "window/frmTAVI.h"
 
 #include <QDBusConnection>
@@ -22,6 +23,7 @@
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMessageBox>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
@@ -209,6 +211,7 @@ void tst_Desktop::noticeReachesTheServer()
     Peer server({ script("notification_server.py") });
     QVERIFY(server.ready());
     desktop::DesktopNotices notices;
+    QSignalSpy shown(&notices, &desktop::DesktopNotices::shown);
     int fallbacks = 0;
     notices.notify(u"voice"_s, u"TAVI: a voice could not speak"_s,
         u"The voice \"English\" could not say 07:45 AM"_s, [&fallbacks] { ++fallbacks; });
@@ -221,7 +224,7 @@ void tst_Desktop::noticeReachesTheServer()
     QCOMPARE(first.value(u"icon"_s).toString(), u"org.taviclock.tavi");
 
     // The same matter again replaces the notice the server showed, once it has said which.
-    QTest::qWait(200);
+    QTRY_COMPARE_WITH_TIMEOUT(shown.size(), 1, 5000);
     notices.notify(
         u"voice"_s, u"TAVI: a voice could not speak"_s, u"again"_s, [&fallbacks] { ++fallbacks; });
     QTRY_COMPARE_WITH_TIMEOUT(server.lines(u"Notify"_s).size(), 2, 5000);
@@ -230,7 +233,7 @@ void tst_Desktop::noticeReachesTheServer()
     notices.notify(u"save"_s, u"TAVI"_s, u"not saved"_s, [&fallbacks] { ++fallbacks; });
     QTRY_COMPARE_WITH_TIMEOUT(server.lines(u"Notify"_s).size(), 3, 5000);
     QCOMPARE(server.lines(u"Notify"_s).at(2).value(u"replaces"_s).toInt(), 0);
-    QTest::qWait(200);
+    QTRY_COMPARE(shown.size(), 3);
     QCOMPARE(fallbacks, 0);
 }
 
@@ -250,16 +253,29 @@ void tst_Desktop::noticeFallsBackWhenNoServerAnswers()
         peer = std::make_unique<Peer>(QStringList{ script("notification_server.py"), server });
         QVERIFY(peer->ready());
     }
-    desktop::DesktopNotices notices;
+    // The notices as main wires them: to the service, else as a box over the window.
+    QWidget window;
+    window.show();
+    app::Notices notices(&window);
+    desktop::DesktopNotices desktopNotices;
     int fallbacks = 0;
+    notices.setPresenter([&](const QString &title, const QString &text) {
+        desktopNotices.notify(title, title, text, [&, title, text] {
+            ++fallbacks;
+            notices.showBox(title, text);
+        });
+    });
     QElapsedTimer t;
     t.start();
-    notices.notify(u"voice"_s, u"TAVI"_s, u"text"_s, [&fallbacks] { ++fallbacks; });
+    notices.clipsUnplayable({ { u"English"_s, m_dir->filePath(u"English"_s), u"En"_s, u"07:45 AM"_s,
+        u"45m.wav"_s, u"no such file"_s } });
     QCOMPARE(fallbacks, 0); // never at once: the window's thread does not wait
     QTRY_COMPARE_WITH_TIMEOUT(fallbacks, 1, 3 * desktop::DesktopNotices::CallTimeoutMs);
     QVERIFY(t.elapsed() < 2 * desktop::DesktopNotices::CallTimeoutMs);
-    QTest::qWait(100);
-    QCOMPARE(fallbacks, 1);
+    auto *box = window.findChild<QMessageBox *>(u"notice"_s);
+    QVERIFY(box);
+    QVERIFY(box->isVisible());
+    QVERIFY(box->text().contains(u"could not say 07:45 AM"_s));
 }
 
 void tst_Desktop::intervalQuietWhileTheDesktopSaysDoNotDisturb_data()
@@ -278,8 +294,8 @@ void tst_Desktop::intervalQuietWhileTheDesktopSaysDoNotDisturb()
                           "installs gsettings-desktop-schemas and dconf)");
     Peer server({ script("notification_server.py") });
     QVERIFY(server.ready());
+    // The service's answer to the clock's first question comes before its later signals.
     Rig c;
-    QTest::qWait(100); // the service's Inhibited has been asked
     c.tickAt(9);
     QCOMPARE(c.sound.played, QStringList{ u"V\\09h.wav"_s });
 
@@ -376,10 +392,14 @@ void tst_Desktop::playingPlayersPausedWhileItSpeaks()
     QCOMPARE(statusOf(u"video"_s), u"Stopped");
     QVERIFY(c.media.paused().isEmpty());
 
-    // Time, which is neither an interval nor an alarm, leaves the players alone.
+    // Time, which is neither an interval nor an alarm, leaves the players alone: none is
+    // asked to pause while it speaks.
+    QStringList pausedForTime;
+    c.sound.onPlay = [&](const QString &) { pausedForTime += c.media.paused(); };
+    const qsizetype before = c.sound.played.size();
     ui(c.w).cmdNowTime->click();
-    QTest::qWait(200);
-    QCOMPARE(music.lines(u"Pause"_s).size(), 1);
+    QVERIFY(c.sound.played.size() > before);
+    QVERIFY(pausedForTime.isEmpty());
 }
 
 void tst_Desktop::noBusAtAll()
