@@ -4,7 +4,6 @@
 #include "settings/TextDecoding.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
 
 using namespace Qt::StringLiterals;
 
@@ -23,17 +22,6 @@ QString chimeText(Chime c)
         break;
     }
     return u"Off"_s;
-}
-
-// Control characters would break the line; a server never names an output with them.
-QString oneLine(const QString &text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c.category() != QChar::Other_Control)
-            out.append(c);
-    }
-    return out;
 }
 
 bool hasControl(QStringView text)
@@ -191,22 +179,12 @@ ReadResult parseOptions(QByteArrayView raw, const QString &fileName)
 {
     ReadResult result;
     // A file an editor saved as UTF-16 ("Unicode") reads as tavi01.ini does.
-    settings::FileTextTranscoder transcoder;
-    QByteArray bytes = transcoder.feed(raw);
-    bytes += transcoder.finish();
-    if (bytes.contains('\0')) {
-        result.problems.append(u"%1 is no text file; the default options are used"_s.arg(fileName));
+    QString why;
+    const QString text = settings::decodeKeyValueFile(raw, &why);
+    if (!why.isEmpty()) {
+        result.problems.append(u"%1 %2; the default options are used"_s.arg(fileName, why));
         return result;
     }
-    auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decode(bytes);
-    if (decode.hasError()) {
-        result.problems.append(
-            u"%1 is not UTF-8 text; the default options are used"_s.arg(fileName));
-        return result;
-    }
-    if (text.startsWith(QChar::ByteOrderMark))
-        text.remove(0, 1);
     Parser parser(result, fileName);
     int number = 0;
     for (const QStringView line : QStringView(text).split(u'\n'))
@@ -223,22 +201,7 @@ ReadResult readOptionsFile(const QString &path)
     const settings::FileResult read = settings::readRegularFile(path, MaxFileBytes, bytes);
     if (read.ok())
         return parseOptions(bytes, name);
-    QString why;
-    switch (read.status) {
-    case settings::FileStatus::Absent:
-        why = u"is not there"_s;
-        break;
-    case settings::FileStatus::NotRegular:
-        why = u"is no plain file"_s;
-        break;
-    case settings::FileStatus::TooLarge:
-        why = u"is longer than %1 bytes"_s.arg(MaxFileBytes);
-        break;
-    case settings::FileStatus::Done:
-    case settings::FileStatus::Failed:
-        why = u"cannot be read (%1)"_s.arg(read.error);
-        break;
-    }
+    const QString why = settings::whyNotRead(read, MaxFileBytes);
     ReadResult r;
     r.problems.append(u"%1 %2; the default options are used"_s.arg(name, why));
     if (read.status != settings::FileStatus::Absent)
@@ -262,7 +225,8 @@ QByteArray writeOptions(const Options &o)
                    "[Options]\n"_s;
     text += u"AnnouncementVolume=%1\n"_s.arg(o.announcementVolume);
     text += u"AlarmVolume=%1\n"_s.arg(o.alarmVolume);
-    text += u"Output=%1\n"_s.arg(oneLine(o.output));
+    // Control characters would break the line; a server never names an output with them.
+    text += u"Output=%1\n"_s.arg(settings::oneLine(o.output));
     text += u"Chime=%1\n"_s.arg(chimeText(o.chime));
     text += u"QuietDays=%1\n"_s.arg(days.join(u','));
     text += u"StartInTray=%1\n"_s.arg(o.startInTray ? u"true"_s : u"false"_s);

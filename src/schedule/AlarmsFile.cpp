@@ -5,7 +5,6 @@
 #include "settings/TextDecoding.h"
 
 #include <QFileInfo>
-#include <QStringDecoder>
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -17,17 +16,6 @@ namespace {
 const std::array<QStringView, 7> DayKeys{ u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat", u"Sun" };
 const std::array<QStringView, 7> DayNames{ u"Monday", u"Tuesday", u"Wednesday", u"Thursday",
     u"Friday", u"Saturday", u"Sunday" };
-
-// A value on one line: control characters (a line break in a label) are left out.
-QString oneLine(const QString &text)
-{
-    QString out;
-    for (const QChar c : text) {
-        if (c.category() != QChar::Other_Control)
-            out.append(c);
-    }
-    return out;
-}
 
 bool isAlarmSection(QStringView name)
 {
@@ -241,18 +229,13 @@ AlarmsRead parseAlarms(QByteArrayView bytes, const QString &fileName)
 {
     AlarmsRead result;
     // As the options file: UTF-8, or UTF-16 as an editor saves "Unicode".
-    settings::FileTextTranscoder transcoder;
-    QByteArray utf8 = transcoder.feed(bytes);
-    utf8 += transcoder.finish();
-    auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decode(utf8);
-    if (decode.hasError()) {
-        result.problems.append(u"%1 is not UTF-8 text; no alarms are read from it"_s.arg(fileName));
-        result.unreadable = u"is not UTF-8 text"_s;
+    QString why;
+    const QString text = settings::decodeKeyValueFile(bytes, &why);
+    if (!why.isEmpty()) {
+        result.problems.append(u"%1 %2; no alarms are read from it"_s.arg(fileName, why));
+        result.unreadable = why;
         return result;
     }
-    if (text.startsWith(QChar::ByteOrderMark))
-        text.remove(0, 1);
     Parser parser(result, fileName);
     int number = 0;
     for (const QStringView line : QStringView(text).split(u'\n'))
@@ -269,19 +252,9 @@ AlarmsRead readAlarmsFile(const QString &path)
     if (read.ok())
         return parseAlarms(bytes, name);
     AlarmsRead r;
-    switch (read.status) {
-    case settings::FileStatus::Absent:
+    if (read.status == settings::FileStatus::Absent)
         return r; // no file, no alarms: nothing to say
-    case settings::FileStatus::NotRegular:
-        r.unreadable = u"is no plain file"_s;
-        break;
-    case settings::FileStatus::TooLarge:
-        r.unreadable = u"is longer than %1 bytes"_s.arg(MaxAlarmsFileBytes);
-        break;
-    default:
-        r.unreadable = u"cannot be read (%1)"_s.arg(read.error);
-        break;
-    }
+    r.unreadable = settings::whyNotRead(read, MaxAlarmsFileBytes);
     r.problems.append(
         u"%1 %2; no alarms are read from it, and it is not written over"_s.arg(name, r.unreadable));
     return r;
@@ -295,11 +268,11 @@ QByteArray writeAlarms(const QList<AlarmEntry> &alarms, const QStringList &kept)
         text += u"Time=%1\n"_s.arg(a.time.toString(u"HH:mm"_s));
         text += u"Enabled=%1\n"_s.arg(a.enabled ? u"1"_s : u"0"_s);
         text += u"Days=%1\n"_s.arg(daysText(a.days, a.once));
-        text += u"Label=%1\n"_s.arg(oneLine(a.label));
+        text += u"Label=%1\n"_s.arg(settings::oneLine(a.label));
         if (!a.sound.isEmpty())
-            text += u"Sound=%1\n"_s.arg(oneLine(a.sound));
+            text += u"Sound=%1\n"_s.arg(settings::oneLine(a.sound));
         else
-            text += u"Voice=%1\n"_s.arg(oneLine(a.voice));
+            text += u"Voice=%1\n"_s.arg(settings::oneLine(a.voice));
         text += u"Snooze=%1\n"_s.arg(a.snoozeMinutes);
         text += u"Ramp=%1\n"_s.arg(a.rampSeconds);
         text += u"Repeat=%1\n"_s.arg(a.repeats);

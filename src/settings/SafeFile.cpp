@@ -354,4 +354,21 @@ FileResult replaceFile(const QString &path, QByteArrayView bytes, const WriteSte
     return { FileStatus::Done, {} };
 }
 
+QString whyNotRead(const FileResult &read, qint64 maxBytes)
+{
+    switch (read.status) {
+    case FileStatus::Done:
+        return QString();
+    case FileStatus::Absent:
+        return u"is not there"_s;
+    case FileStatus::NotRegular:
+        return u"is no plain file"_s;
+    case FileStatus::TooLarge:
+        return u"is longer than %1 bytes"_s.arg(maxBytes);
+    case FileStatus::Failed:
+        break;
+    }
+    return u"cannot be read (%1)"_s.arg(read.error);
+}
+
 } // namespace settings

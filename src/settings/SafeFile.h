@@ -41,6 +41,10 @@ FileResult readRegularFile(const QString &path, qint64 maxBytes, const ChunkSink
 // The same, the whole file into contents (left empty on failure).
 FileResult readRegularFile(const QString &path, qint64 maxBytes, QByteArray &contents);
 
+// Why a file was not read, in a few words after its name: "is not there", "is no plain
+// file", "is longer than N bytes", "cannot be read (...)"; empty when it was.
+QString whyNotRead(const FileResult &read, qint64 maxBytes);
+
 // Hands the bytes to the device and returns how many it took; tests stand in a step that
 // fails part-way.
 using WriteStep = std::function<qint64(QIODevice &, QByteArrayView)>;

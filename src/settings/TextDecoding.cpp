@@ -5,6 +5,37 @@
 
 namespace settings {
 
+QString decodeKeyValueFile(QByteArrayView raw, QString *why)
+{
+    FileTextTranscoder transcoder;
+    QByteArray bytes = transcoder.feed(raw);
+    bytes += transcoder.finish();
+    if (bytes.contains('\0')) {
+        *why = QStringLiteral("is no text file");
+        return QString();
+    }
+    auto decode = QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decode(bytes);
+    if (decode.hasError()) {
+        *why = QStringLiteral("is not UTF-8 text");
+        return QString();
+    }
+    why->clear();
+    if (text.startsWith(QChar::ByteOrderMark))
+        text.remove(0, 1);
+    return text;
+}
+
+QString oneLine(const QString &text)
+{
+    QString out;
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Control)
+            out.append(c);
+    }
+    return out;
+}
+
 QString decodeText(QByteArrayView bytes)
 {
     if (!bytes.isValidUtf8())

@@ -14,6 +14,14 @@ namespace settings {
 // the others read.
 QString decodeText(QByteArrayView bytes);
 
+// A small key=value file of the clock's (the options, the alarms): UTF-8, or UTF-16 as an
+// editor saves "Unicode", its byte order mark dropped. Empty, with *why set ("is no text
+// file", "is not UTF-8 text"), when it is neither.
+QString decodeKeyValueFile(QByteArrayView bytes, QString *why);
+
+// text without its control characters, so that a value written on one line stays one line.
+QString oneLine(const QString &text);
+
 // Code page 932 (Shift-JIS as Windows extends it). A byte that starts no character of the
 // code page, or a lead byte cut off by the end, gives U+FFFD and decoding goes on after it.
 // Defined in the platform's own file.
