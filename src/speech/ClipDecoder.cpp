@@ -58,6 +58,9 @@ struct FileReader
 {
     int fd;
     int64_t size;
+    // Where four bytes are read as 0xFF whatever the file holds there (see SoundData);
+    // nowhere when negative.
+    int64_t openSizeAt = -1;
     int64_t position = 0;
 
     static sf_count_t length(void *user) { return static_cast<FileReader *>(user)->size; }
@@ -83,6 +86,11 @@ struct FileReader
             if (got <= 0)
                 break;
             done += got;
+        }
+        if (r->openSizeAt >= 0) {
+            for (int64_t i = std::max(r->openSizeAt, r->position);
+                 i < std::min(r->openSizeAt + 4, r->position + done); ++i)
+                static_cast<unsigned char *>(data)[i - r->position] = 0xFF;
         }
         r->position += done;
         return done;
@@ -157,45 +165,70 @@ DecodeResult refused(const QString &problem)
     return r;
 }
 
-// Whether a WAVE (RIFF, RIFX, RF64, BW64) or AIFF container declares more sound data than the
-// file holds. libsndfile shortens such a data chunk to what is there and says nothing, so a
-// clip cut short would otherwise pass for whole.
-bool declaresMoreThanItHolds(int fd, int64_t size)
+// What the header of a WAVE (RIFF, RIFX, RF64, BW64) or AIFF container says of its sound data.
+struct SoundData
+{
+    // The data chunk names more bytes than the file holds: the clip was cut short. libsndfile
+    // shortens such a chunk to what is there and says nothing, so it would otherwise pass for
+    // whole.
+    bool cutShort = false;
+    // Where the WAVE data chunk's size is, when it says 0 and means "to the end of the file":
+    // libsndfile is shown 0xFFFFFFFF there. A recorder writing to a pipe cannot go back to fill
+    // the sizes in and leaves them 0xFFFFFFFF, which libsndfile itself takes for "to the end"
+    // (as for any size beyond the end, it reads the whole frames that are there), or 0, which it
+    // takes for no sound at all.
+    int64_t openSizeAt = -1;
+};
+
+SoundData inspectSoundData(int fd, int64_t size)
 {
     unsigned char head[12];
     if (::pread(fd, head, sizeof head, 0) != ssize_t(sizeof head))
-        return false;
+        return {};
     const auto is
         = [](const unsigned char *p, const char *id) { return std::memcmp(p, id, 4) == 0; };
     const bool wave = (is(head, "RIFF") || is(head, "RIFX") || is(head, "RF64") || is(head, "BW64"))
         && is(head + 8, "WAVE");
     const bool aiff = is(head, "FORM") && (is(head + 8, "AIFF") || is(head + 8, "AIFC"));
     if (!wave && !aiff)
-        return false;
+        return {};
     const bool bigEndian = aiff || is(head, "RIFX");
+    const auto read32 = [bigEndian](const unsigned char *p) {
+        return bigEndian ? qFromBigEndian<uint32_t>(p) : qFromLittleEndian<uint32_t>(p);
+    };
     const char *dataId = aiff ? "SSND" : "data";
+    // What the container says it holds after its first 8 bytes, where that is a size at all.
+    const uint32_t containerSize = read32(head + 4);
+    const bool containerSized = containerSize != 0 && containerSize != 0xFFFFFFFFu;
 
     uint64_t ds64DataSize = 0; // RF64: the real size of a data chunk that says 0xFFFFFFFF
     int64_t offset = 12;
     for (int i = 0; i < MaxChunks && offset + 8 <= size; ++i) {
         unsigned char chunk[8];
         if (::pread(fd, chunk, sizeof chunk, offset) != ssize_t(sizeof chunk))
-            return false;
-        const uint32_t length = bigEndian ? qFromBigEndian<uint32_t>(chunk + 4)
-                                          : qFromLittleEndian<uint32_t>(chunk + 4);
+            return {};
+        const uint32_t length = read32(chunk + 4);
         if (is(chunk, "ds64") && length >= 16) {
             unsigned char ds64[16];
             if (::pread(fd, ds64, sizeof ds64, offset + 8) == ssize_t(sizeof ds64))
                 ds64DataSize = qFromLittleEndian<uint64_t>(ds64 + 8);
         }
-        if (is(chunk, dataId)) {
-            const uint64_t declared
-                = length == 0xFFFFFFFFu && ds64DataSize > 0 ? ds64DataSize : length;
-            return uint64_t(offset) + 8 + declared > uint64_t(size);
+        if (!is(chunk, dataId)) {
+            offset += 8 + int64_t(length) + (length & 1); // chunks are padded to an even size
+            continue;
         }
-        offset += 8 + int64_t(length) + (length & 1); // chunks are padded to an even size
+        const int64_t start = offset + 8;
+        if (wave && length == 0xFFFFFFFFu && ds64DataSize == 0)
+            return {}; // to the end of the file
+        // 0 is "to the end" too, unless the container's own size says that more chunks follow
+        // this one: then it is a data chunk that really is empty.
+        if (wave && length == 0 && ds64DataSize == 0 && size > start
+            && (!containerSized || 8 + int64_t(containerSize) <= start))
+            return { .openSizeAt = offset + 4 };
+        const uint64_t declared = length == 0xFFFFFFFFu && ds64DataSize > 0 ? ds64DataSize : length;
+        return { .cutShort = uint64_t(start) + declared > uint64_t(size) };
     }
-    return false;
+    return {};
 }
 
 // Left and right weights of each channel of a clip with more than two, by where its speaker
@@ -384,11 +417,12 @@ DecodeResult decodeClip(const QString &path, const StreamFormat &format)
     const int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) < 0)
         return refused(u"cannot be read: %1"_s.arg(qt_error_string(errno)));
-    if (declaresMoreThanItHolds(fd.get(), int64_t(st.st_size)))
+    const SoundData sound = inspectSoundData(fd.get(), int64_t(st.st_size));
+    if (sound.cutShort)
         return refused(u"damaged: ends before its declared length"_s);
 
     const FileIdentity identity = identityOf(st);
-    FileReader reader{ fd.get(), int64_t(st.st_size) };
+    FileReader reader{ fd.get(), int64_t(st.st_size), sound.openSizeAt };
     SF_INFO info{};
     std::unique_ptr<SNDFILE, SndfileCloser> sf;
     {

@@ -56,7 +56,11 @@ struct DecodeResult
 // resolved by resolveClipPath(). Safe to call from any thread. Never blocks on a FIFO or a
 // device, and is bounded in time and memory whatever the file claims: it reads at most
 // ClipLimitBytes and holds at most ClipLimitSeconds of format. format may be 8 kHz to 384 kHz
-// with 1 to 8 channels; another is refused with a problem. Never prints, never throws.
+// with 1 to 8 channels; another is refused with a problem. A clip whose header names more sound
+// than the file holds was cut short and is refused as damaged; a WAVE clip whose data chunk says
+// 0xFFFFFFFF or 0 bytes (a recorder writing to a pipe cannot fill the size in) holds the sound
+// to the end of the file, as many whole frames as are there, unless its RIFF size says that
+// other chunks follow an empty one. Never prints, never throws.
 DecodeResult decodeClip(const QString &path, const StreamFormat &format);
 
 } // namespace speech

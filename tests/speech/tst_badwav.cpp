@@ -1,6 +1,7 @@
 // Clips that cannot be played, built here byte by byte, things that are no clip files at all,
 // and a machine with no sound server: the decoder refuses them at once with a reason, and
-// PlayWav's output returns at once, silently.
+// PlayWav's output returns at once, silently. Beside them, clips whose sizes a recorder writing
+// to a pipe left unwritten, which play whole, and clips really cut short, which do not.
 #include "speech/ClipDecoder.h"
 #include "speech/PulseOutput.h"
 
@@ -14,6 +15,7 @@
 #include <QtEndian>
 
 #include <cstdio>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -71,6 +73,55 @@ QByteArray tone(int frames)
     return pcm;
 }
 
+// v as size bytes in RIFX's byte order when bigEndian, else in RIFF's.
+QByteArray number(quint32 v, int size, bool bigEndian)
+{
+    QByteArray b(size, '\0');
+    for (int i = 0; i < size; ++i)
+        b[bigEndian ? size - 1 - i : i] = char(v >> (8 * i));
+    return b;
+}
+
+// A WAVE file of PCM as a recorder writing to a pipe leaves it: the RIFF and data sizes are what
+// it wrote before the sound (riffSize empty: the right size), the sound follows to the end.
+QByteArray streamedWav(const Header &h, std::optional<quint32> riffSize, quint32 dataSize,
+    const QByteArray &pcm, bool bigEndian = false)
+{
+    const auto n32 = [&](quint32 v) { return number(v, 4, bigEndian); };
+    const auto n16 = [&](quint16 v) { return number(v, 2, bigEndian); };
+    const quint16 blockAlign = quint16(h.channels * ((h.bits + 7) / 8));
+    const QByteArray body = "WAVE"
+        + ("fmt " + n32(16) + n16(h.format) + n16(h.channels) + n32(h.rate)
+            + n32(h.rate * blockAlign) + n16(blockAlign) + n16(h.bits))
+        + "data" + n32(dataSize) + pcm;
+    return (bigEndian ? "RIFX" : "RIFF") + n32(riffSize.value_or(quint32(body.size()))) + body;
+}
+
+// Frames of h's format with no two neighbouring samples alike, as a file holds them and as the
+// decoder gives them back (8-bit PCM is unsigned, 16-bit signed; both scaled to [-1, 1)).
+struct Pcm
+{
+    QByteArray bytes;
+    QList<float> samples;
+};
+
+Pcm distinctFrames(const Header &h, int frames, bool bigEndian = false)
+{
+    Pcm p;
+    for (quint32 i = 0; i < quint32(frames * h.channels); ++i) {
+        if (h.bits == 8) {
+            const auto u = quint8(37 * i + 11);
+            p.bytes += char(u);
+            p.samples.append(float(int(u) - 128) / 128.0f);
+        } else {
+            const auto v = qint16(quint16(40503u * i + 7));
+            p.bytes += number(quint16(v), 2, bigEndian);
+            p.samples.append(float(v) / 32768.0f);
+        }
+    }
+    return p;
+}
+
 // Standard error sent to a file while it lives, so that what a call printed can be read back.
 class StderrCapture
 {
@@ -125,6 +176,8 @@ private slots:
     void unplayable();
     void cutShortIsDamaged_data();
     void cutShortIsDamaged();
+    void sizesLeftOpenRunToTheEnd_data();
+    void sizesLeftOpenRunToTheEnd();
     void noSoundServerReturnsAtOnce();
 
 private:
@@ -174,8 +227,13 @@ void tst_BadWav::unplayable_data()
     QTest::newRow("data chunk holding nothing")
         << u"Voice\\hollow.wav"_s << wav(h, 0, {}) << u"holds no sound"_s;
     QTest::newRow("data chunk claiming 4 GB, holding nothing")
-        << u"Voice\\claim.wav"_s << wav(h, 0xFFFFFFFFu, {})
+        << u"Voice\\claim.wav"_s << wav(h, 0xFFFFFFFEu, {})
         << u"damaged: ends before its declared length"_s;
+    QTest::newRow("data chunk to the end of the file, holding nothing")
+        << u"Voice\\open.wav"_s << wav(h, 0xFFFFFFFFu, {}) << u"holds no sound"_s;
+    QTest::newRow("data chunk to the end of the file, holding half a frame")
+        << u"Voice\\half.wav"_s << streamedWav(h, 0xFFFFFFFFu, 0xFFFFFFFFu, "\x01")
+        << u"holds no sound"_s;
 
     Header zeroRate = h;
     zeroRate.rate = 0;
@@ -244,7 +302,8 @@ void tst_BadWav::cutShortIsDamaged_data()
     QTest::addColumn<quint32>("claimed"); // bytes the data chunk says it holds
     QTest::addColumn<int>("frames"); // frames it really holds
     QTest::newRow("claims 1 s, holds 0.1 s") << quint32(44100) << 2205;
-    QTest::newRow("claims 4 GB, holds 0.1 s") << quint32(0xFFFFFFFFu) << 2205;
+    // 0xFFFFFFFF itself says "to the end of the file" (see sizesLeftOpenRunToTheEnd).
+    QTest::newRow("claims 4 GB, holds 0.1 s") << quint32(0xFFFFFFFEu) << 2205;
     QTest::newRow("claims an odd byte count, holds one frame less") << quint32(4411) << 2205;
 }
 
@@ -263,6 +322,105 @@ void tst_BadWav::cutShortIsDamaged()
     const speech::DecodeResult whole = speech::decodeClip(u"Voice\\short.wav"_s, {});
     QVERIFY2(whole.whole(), qPrintable(whole.problem));
     QCOMPARE(whole.clip.frames(), qint64(frames) * 48000 / 22050);
+}
+
+void tst_BadWav::sizesLeftOpenRunToTheEnd_data()
+{
+    QTest::addColumn<QByteArray>("contents");
+    QTest::addColumn<int>("channels");
+    QTest::addColumn<QList<float>>("samples"); // what it holds, in whole frames
+    QTest::addColumn<QString>("problem"); // empty: plays whole
+
+    constexpr quint32 Open = 0xFFFFFFFFu;
+    constexpr int Frames = 2205; // 0.1 s
+    Header mono;
+    Header stereo;
+    stereo.channels = 2;
+    Header mono8;
+    mono8.bits = 8;
+    Header stereo8 = stereo;
+    stereo8.bits = 8;
+    const Pcm m = distinctFrames(mono, Frames);
+    const Pcm s = distinctFrames(stereo, Frames);
+    const Pcm m8 = distinctFrames(mono8, Frames);
+    const Pcm s8 = distinctFrames(stereo8, Frames);
+    const Pcm big = distinctFrames(mono, Frames, true);
+    const QString whole;
+
+    QTest::newRow("mono 16-bit, both sizes 0xFFFFFFFF")
+        << streamedWav(mono, Open, Open, m.bytes) << 1 << m.samples << whole;
+    QTest::newRow("stereo 16-bit, both sizes 0xFFFFFFFF")
+        << streamedWav(stereo, Open, Open, s.bytes) << 2 << s.samples << whole;
+    QTest::newRow("mono 8-bit, both sizes 0xFFFFFFFF, an odd byte count")
+        << streamedWav(mono8, Open, Open, m8.bytes + char(0x80)) << 1
+        << m8.samples + QList<float>{ 0.0f } << whole;
+    QTest::newRow("stereo 8-bit, both sizes 0xFFFFFFFF")
+        << streamedWav(stereo8, Open, Open, s8.bytes) << 2 << s8.samples << whole;
+    QTest::newRow("RIFF size right, data size 0xFFFFFFFF")
+        << streamedWav(mono, std::nullopt, Open, m.bytes) << 1 << m.samples << whole;
+    QTest::newRow("RIFF size 0, data size 0xFFFFFFFF")
+        << streamedWav(mono, 0, Open, m.bytes) << 1 << m.samples << whole;
+    QTest::newRow("both sizes 0") << streamedWav(mono, 0, 0, m.bytes) << 1 << m.samples << whole;
+    QTest::newRow("RIFF size 0xFFFFFFFF, data size 0")
+        << streamedWav(stereo, Open, 0, s.bytes) << 2 << s.samples << whole;
+    QTest::newRow("sizes of an empty file, then the sound")
+        << streamedWav(mono, 36, 0, m.bytes) << 1 << m.samples << whole;
+    QTest::newRow("RIFX, both sizes 0xFFFFFFFF")
+        << streamedWav(mono, Open, Open, big.bytes, true) << 1 << big.samples << whole;
+    QTest::newRow("RIFX, both sizes 0")
+        << streamedWav(mono, 0, 0, big.bytes, true) << 1 << big.samples << whole;
+
+    // The recorder stopped inside a frame: the whole frames before it are all the sound there
+    // is, and they play whole.
+    QTest::newRow("mono 16-bit, sizes 0xFFFFFFFF, last frame half there")
+        << streamedWav(mono, Open, Open, m.bytes + '\x12') << 1 << m.samples << whole;
+    QTest::newRow("stereo 16-bit, sizes 0xFFFFFFFF, last frame's left sample only")
+        << streamedWav(stereo, Open, Open, s.bytes + "\x12\x34") << 2 << s.samples << whole;
+    QTest::newRow("stereo 8-bit, sizes 0xFFFFFFFF, last frame's left sample only")
+        << streamedWav(stereo8, Open, Open, s8.bytes + '\x12') << 2 << s8.samples << whole;
+    QTest::newRow("mono 16-bit, sizes 0, last frame half there")
+        << streamedWav(mono, 0, 0, m.bytes + '\x12') << 1 << m.samples << whole;
+
+    // A real size is believed: more than is there is a clip cut short, and a data chunk of 0
+    // bytes that other chunks follow, by the RIFF size, is empty.
+    const QString damaged = u"damaged: ends before its declared length"_s;
+    QTest::newRow("RIFF size 0xFFFFFFFF, data size 1 s, 0.1 s there")
+        << streamedWav(mono, Open, 44100, m.bytes) << 1 << QList<float>() << damaged;
+    const auto oneByteMore = quint32(m.bytes.size() + 1);
+    QTest::newRow("RIFF size 0, data size one byte more than there")
+        << streamedWav(mono, 0, oneByteMore, m.bytes) << 1 << QList<float>() << damaged;
+    const QByteArray list = "LIST" + le32(12) + "INFOISFT" + le32(0);
+    QTest::newRow("empty data chunk, then a LIST chunk")
+        << streamedWav(mono, std::nullopt, 0, list) << 1 << QList<float>() << u"holds no sound"_s;
+}
+
+void tst_BadWav::sizesLeftOpenRunToTheEnd()
+{
+    QFETCH(QByteArray, contents);
+    QFETCH(int, channels);
+    QFETCH(QList<float>, samples);
+    QFETCH(QString, problem);
+    // A file of its own for each row: the output keeps clips it decoded by their path.
+    static int written = 0;
+    const QString name = u"streamed%1.wav"_s.arg(++written);
+    QVERIFY(writeFile(u"Voice/"_s + name, contents));
+    const QString path = u"Voice\\"_s + name;
+
+    // In the clip's own rate and channels nothing is converted: every sample comes back as it is.
+    const speech::DecodeResult r = speech::decodeClip(path, { 22050, channels });
+    if (!problem.isEmpty()) {
+        QCOMPARE(r.problem, problem);
+        QVERIFY(r.clip.samples.empty());
+    } else {
+        QVERIFY2(r.whole(), qPrintable(r.problem));
+        QCOMPARE(QList<float>(r.clip.samples.begin(), r.clip.samples.end()), samples);
+    }
+
+    // The output's check, which an announcement asks before it plays the clip it decoded.
+    speech::PulseOutput output;
+    QString why;
+    QCOMPARE(output.check(path, &why), problem.isEmpty());
+    QCOMPARE(why, problem);
 }
 
 void tst_BadWav::noSoundServerReturnsAtOnce()
