@@ -1,9 +1,14 @@
 #!/usr/bin/python3
 # A notification server speaking org.freedesktop.Notifications on the session bus, for the
-# desktop tests. Prints "ready" once it owns the name, then one JSON line per Notify call.
-# Lines on standard input: "inhibit 1" / "inhibit 0" set the Inhibited property (and signal it).
-#   notification_server.py [answer|error|silent]
+# desktop tests. Prints "ready" once it owns the name, then one JSON line per Notify and
+# CloseNotification call. Lines on standard input: "inhibit 1" / "inhibit 0" set the Inhibited
+# property (and signal it); "invoke <id> <key>" signals ActionInvoked as if the user chose key in
+# notice id, "close <id> <reason>" NotificationClosed as if the user or a timeout closed it;
+# "answer" sends the replies held in held mode. Modes: answer (the default); error; silent (never
+# replies to Notify); held (replies to Notify when told "answer"); plain (shows no actions).
+#   notification_server.py [answer|error|silent|held|plain]
 import json
+import os
 import sys
 
 import dbus
@@ -26,28 +31,38 @@ class Server(dbus.service.Object):
         super().__init__(bus, PATH)
         self.next_id = 1
         self.inhibited = False
-        self.held = []  # replies never sent, in silent mode
+        self.held = []  # replies not sent yet, in silent and held mode: (reply, id)
+        self.open = set()  # the ids of the notices shown
 
     @dbus.service.method(NAME, in_signature="susssasa{sv}i", out_signature="u",
                          async_callbacks=("reply", "error"))
     def Notify(self, app, replaces, icon, summary, body, actions, hints, timeout, reply, error):
         say(call="Notify", app=str(app), replaces=int(replaces), icon=str(icon),
-            summary=str(summary), body=str(body),
-            urgency=int(hints.get("urgency", -1)))
-        if mode == "silent":
-            self.held.append(reply)
-            return
+            summary=str(summary), body=str(body), actions=[str(a) for a in actions],
+            urgency=int(hints.get("urgency", -1)), expire=int(timeout))
         if mode == "error":
             error(dbus.exceptions.DBusException("no room for it", name=NAME + ".Error.Full"))
             return
-        ident = int(replaces) or self.next_id
-        if not replaces:
+        # A notice closed meanwhile is not replaced: the new one gets an id of its own.
+        ident = int(replaces)
+        if ident not in self.open:
+            ident = self.next_id
             self.next_id += 1
+        self.open.add(ident)
+        if mode in ("silent", "held"):
+            self.held.append((reply, ident))
+            return
         reply(dbus.UInt32(ident))
+
+    def answer(self):
+        held, self.held = self.held, []
+        for reply, ident in held:
+            reply(dbus.UInt32(ident))
+        say(call="answered", count=len(held))
 
     @dbus.service.method(NAME, out_signature="as")
     def GetCapabilities(self):
-        return ["body", "actions"]
+        return ["body"] if mode == "plain" else ["body", "actions"]
 
     @dbus.service.method(NAME, out_signature="ssss")
     def GetServerInformation(self):
@@ -56,6 +71,21 @@ class Server(dbus.service.Object):
     @dbus.service.method(NAME, in_signature="u")
     def CloseNotification(self, ident):
         say(call="CloseNotification", id=int(ident))
+        if ident not in self.open:
+            raise dbus.exceptions.DBusException("no such notification", name=NAME + ".Error.Gone")
+        self.closed(ident, 3)  # closed by a call
+
+    def closed(self, ident, reason):
+        self.open.discard(ident)
+        self.NotificationClosed(dbus.UInt32(ident), dbus.UInt32(reason))
+
+    @dbus.service.signal(NAME, signature="uu")
+    def NotificationClosed(self, ident, reason):
+        pass
+
+    @dbus.service.signal(NAME, signature="us")
+    def ActionInvoked(self, ident, key):
+        pass
 
     @dbus.service.method(PROPS, in_signature="ss", out_signature="v")
     def Get(self, interface, prop):
@@ -85,17 +115,34 @@ def main():
     owned = dbus.service.BusName(NAME, bus, do_not_queue=True)  # kept: the name goes with it
     loop = GLib.MainLoop()
 
-    def command(source, condition):
-        line = sys.stdin.readline()
-        if not line:
-            loop.quit()
-            return False
-        words = line.split()
+    def command(words):
         if words[:1] == ["inhibit"]:
             server.set_inhibited(words[1] == "1")
+        elif words[:1] == ["invoke"]:
+            server.ActionInvoked(dbus.UInt32(int(words[1])), words[2])
+            say(call="invoked", id=int(words[1]), key=words[2])
+        elif words[:1] == ["close"]:
+            server.closed(int(words[1]), int(words[2]))
+            say(call="closed", id=int(words[1]), reason=int(words[2]))
+        elif words[:1] == ["answer"]:
+            server.answer()
+
+    pending = b""
+
+    # Several lines may come at once: all of them are read from the descriptor and obeyed.
+    def commands(source, condition):
+        nonlocal pending
+        chunk = os.read(sys.stdin.fileno(), 4096)
+        if not chunk:
+            loop.quit()
+            return False
+        pending += chunk
+        *lines, pending = pending.split(b"\n")
+        for line in lines:
+            command(line.decode().split())
         return True
 
-    GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, command)
+    GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, commands)
     say(call="ready", name=owned.get_name())
     loop.run()
 

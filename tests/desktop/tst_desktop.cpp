@@ -1,5 +1,6 @@
 // The clock on a desktop's session bus (a private one, dbus-run-session): notices reaching a
-// notification server, the box when none answers; interval announcements quiet while GNOME's
+// notification server, the box when none answers, an alarm's notice with its actions and closed
+// again; interval announcements quiet while GNOME's
 // show-banners is false (through GSettings and dconf) or the notification service is
 // Inhibited; media players paused while it speaks.
 #include "FakeClock.h"
@@ -21,6 +22,7 @@
 #include <QDBusReply>
 #include <QDBusVariant>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMessageBox>
@@ -154,6 +156,45 @@ struct Rig
     desktop::MediaPause media;
 };
 
+// A ringing alarm's notice, as the alarm shows it.
+const QList<desktop::DesktopNotices::Action> AlarmActions{ { u"snooze"_s, u"Snooze"_s },
+    { u"stop"_s, u"Stop"_s } };
+
+QStringList strings(const QJsonValue &array)
+{
+    QStringList found;
+    for (const QJsonValue &value : array.toArray())
+        found.append(value.toString());
+    return found;
+}
+
+// The notification server in one of its modes, the notices talking to it and what they tell.
+struct NoticeRig
+{
+    explicit NoticeRig(const QString &mode = u"answer"_s)
+        : server({ script("notification_server.py"), mode })
+    {
+    }
+    // The notice of matter that an alarm shows: critical, with Snooze and Stop.
+    void alarm(const QString &matter = u"alarm"_s)
+    {
+        notices.notify(
+            matter, u"TAVI: alarm"_s, u"07:45 AM Wake up"_s, [this] { ++fallbacks; }, true,
+            AlarmActions);
+    }
+    uint shownId(qsizetype index) const { return shown.at(index).at(1).toUInt(); }
+    QList<QJsonObject> notifyLines() { return server.lines(u"Notify"_s); }
+    QList<QJsonObject> closeLines() { return server.lines(u"CloseNotification"_s); }
+
+    Peer server;
+    const bool ready = server.ready(); // before the notices ask what the service can do
+    desktop::DesktopNotices notices;
+    QSignalSpy shown{ &notices, &desktop::DesktopNotices::shown };
+    QSignalSpy invoked{ &notices, &desktop::DesktopNotices::actionInvoked };
+    QSignalSpy closed{ &notices, &desktop::DesktopNotices::closed };
+    int fallbacks = 0;
+};
+
 bool setShowBanners(bool on)
 {
     return QProcess::execute(u"gsettings"_s,
@@ -174,6 +215,17 @@ private slots:
     void noticeReachesTheServer();
     void noticeFallsBackWhenNoServerAnswers_data();
     void noticeFallsBackWhenNoServerAnswers();
+    void alarmNoticeCarriesItsActions();
+    void serviceWithoutActions();
+    void actionChosenReachesItsMatter_data();
+    void actionChosenReachesItsMatter();
+    void closeClosesTheNoticeShown();
+    void closeBeforeTheAnswerClosesItOnceItComes();
+    void closeWhileAReplacementIsOnItsWay_data();
+    void closeWhileAReplacementIsOnItsWay();
+    void noticeClosedBeforeItFailedDoesNotFallBack();
+    void noticeTheUserDismissedIsNotReplaced();
+    void signalsForNoticesNotOursAreIgnored();
     void intervalQuietWhileTheDesktopSaysDoNotDisturb_data();
     void intervalQuietWhileTheDesktopSaysDoNotDisturb();
     void doNotDisturbOptionOff();
@@ -276,6 +328,232 @@ void tst_Desktop::noticeFallsBackWhenNoServerAnswers()
     QVERIFY(box);
     QVERIFY(box->isVisible());
     QVERIFY(box->text().contains(u"could not say 07:45 AM"_s));
+}
+
+void tst_Desktop::alarmNoticeCarriesItsActions()
+{
+    NoticeRig r;
+    QVERIFY(r.ready);
+    QVERIFY(!r.notices.hasActions()); // the service has not answered yet
+    // Sent before the service said what it can do, and after.
+    r.alarm(u"first"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(r.shown.size(), 1, 5000);
+    QVERIFY(r.notices.hasActions());
+    r.alarm(u"second"_s);
+    r.notices.notify(u"save"_s, u"TAVI"_s, u"not saved"_s, [&r] { ++r.fallbacks; });
+    QTRY_COMPARE_WITH_TIMEOUT(r.notifyLines().size(), 3, 5000);
+    const QList<QJsonObject> lines = r.notifyLines();
+    for (const QJsonObject &alarm : { lines.at(0), lines.at(1) }) {
+        QCOMPARE(strings(alarm.value(u"actions"_s)),
+            (QStringList{ u"snooze"_s, u"Snooze"_s, u"stop"_s, u"Stop"_s }));
+        QCOMPARE(alarm.value(u"urgency"_s).toInt(), 2);
+        QCOMPARE(alarm.value(u"expire"_s).toInt(), 0); // stays until it is closed
+    }
+    const QJsonObject plain = lines.at(2);
+    QCOMPARE(strings(plain.value(u"actions"_s)), QStringList());
+    QCOMPARE(plain.value(u"urgency"_s).toInt(), 1);
+    QCOMPARE(plain.value(u"expire"_s).toInt(), -1);
+    QTRY_COMPARE(r.shown.size(), 3);
+    QCOMPARE(r.fallbacks, 0);
+}
+
+void tst_Desktop::serviceWithoutActions()
+{
+    NoticeRig r(u"plain"_s);
+    QVERIFY(r.ready);
+    r.notices.notify(u"save"_s, u"TAVI"_s, u"not saved"_s, [&r] { ++r.fallbacks; });
+    QTRY_COMPARE_WITH_TIMEOUT(r.shown.size(), 1, 5000);
+    QVERIFY(!r.notices.hasActions());
+    // Still shown, without the actions the service would not show: the window is where to act.
+    r.alarm();
+    QTRY_COMPARE_WITH_TIMEOUT(r.shown.size(), 2, 5000);
+    const QJsonObject alarm = r.notifyLines().at(1);
+    QCOMPARE(strings(alarm.value(u"actions"_s)), QStringList());
+    QCOMPARE(alarm.value(u"urgency"_s).toInt(), 2);
+    QCOMPARE(alarm.value(u"expire"_s).toInt(), 0);
+    QCOMPARE(r.fallbacks, 0);
+}
+
+void tst_Desktop::actionChosenReachesItsMatter_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::newRow("snooze") << u"snooze"_s;
+    QTest::newRow("stop") << u"stop"_s;
+}
+
+void tst_Desktop::actionChosenReachesItsMatter()
+{
+    QFETCH(QString, key);
+    NoticeRig r;
+    QVERIFY(r.ready);
+    r.notices.notify(u"save"_s, u"TAVI"_s, u"not saved"_s, [&r] { ++r.fallbacks; });
+    r.alarm();
+    QTRY_COMPARE_WITH_TIMEOUT(r.shown.size(), 2, 5000);
+    QCOMPARE(r.shown.at(1).at(0).toString(), u"alarm");
+    r.server.send("invoke " + QByteArray::number(r.shownId(1)) + ' ' + key.toUtf8());
+    QTRY_COMPARE_WITH_TIMEOUT(r.invoked.size(), 1, 5000);
+    QCOMPARE(r.invoked.at(0).at(0).toString(), u"alarm");
+    QCOMPARE(r.invoked.at(0).at(1).toString(), key);
+    QCOMPARE(r.closed.size(), 0);
+}
+
+void tst_Desktop::closeClosesTheNoticeShown()
+{
+    NoticeRig r;
+    QVERIFY(r.ready);
+    r.notices.close(u"alarm"_s); // none shown yet: nothing
+    r.alarm();
+    QTRY_COMPARE_WITH_TIMEOUT(r.shown.size(), 1, 5000);
+    r.notices.close(u"save"_s); // a matter never shown: nothing
+    r.notices.close(u"alarm"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(r.closed.size(), 1, 5000);
+    QCOMPARE(r.closed.at(0).at(0).toString(), u"alarm");
+    QCOMPARE(r.closeLines().size(), 1);
+    QCOMPARE(r.closeLines().at(0).value(u"id"_s).toInt(), int(r.shownId(0)));
+
+    // Closed, it is gone: closing again asks nothing, and the alarm's next notice is a new one.
+    r.notices.close(u"alarm"_s);
+    r.alarm();
+    QTRY_COMPARE_WITH_TIMEOUT(r.notifyLines().size(), 2, 5000);
+    QCOMPARE(r.notifyLines().at(1).value(u"replaces"_s).toInt(), 0);
+    QCOMPARE(r.closeLines().size(), 1);
+    QCOMPARE(r.closed.size(), 1);
+    QCOMPARE(r.fallbacks, 0);
+}
+
+void tst_Desktop::closeBeforeTheAnswerClosesItOnceItComes()
+{
+    NoticeRig r(u"held"_s);
+    QVERIFY(r.ready);
+    r.alarm();
+    QVERIFY(r.server.waitFor(u"Notify"_s));
+    r.notices.close(u"alarm"_s);
+    QCOMPARE(r.closeLines().size(), 0); // no id to close yet
+    r.alarm(); // rings again after it: that one stays
+    QTRY_COMPARE_WITH_TIMEOUT(r.notifyLines().size(), 2, 5000);
+    r.server.send("answer");
+    QTRY_COMPARE_WITH_TIMEOUT(r.shown.size(), 2, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(r.closed.size(), 1, 5000);
+    QCOMPARE(r.closed.at(0).at(0).toString(), u"alarm");
+    QCOMPARE(r.closeLines().size(), 1);
+    QCOMPARE(r.closeLines().at(0).value(u"id"_s).toInt(), int(r.shownId(0)));
+
+    // The notice asked for after close() is the alarm's now: close() takes that one.
+    QVERIFY(r.shownId(1) != r.shownId(0));
+    r.notices.close(u"alarm"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(r.closed.size(), 2, 5000);
+    QCOMPARE(r.closeLines().size(), 2);
+    QCOMPARE(r.closeLines().at(1).value(u"id"_s).toInt(), int(r.shownId(1)));
+    QCOMPARE(r.fallbacks, 0);
+}
+
+void tst_Desktop::closeWhileAReplacementIsOnItsWay_data()
+{
+    QTest::addColumn<QString>("mode");
+    // Answered at once, the replacement's id comes before the service says it closed it.
+    QTest::newRow("answered at once") << u"answer"_s;
+    QTest::newRow("answered after the close") << u"held"_s;
+}
+
+void tst_Desktop::closeWhileAReplacementIsOnItsWay()
+{
+    QFETCH(QString, mode);
+    const bool held = mode == u"held";
+    NoticeRig r(mode);
+    QVERIFY(r.ready);
+    r.alarm();
+    QVERIFY(r.server.waitFor(u"Notify"_s));
+    r.server.send("answer");
+    QTRY_COMPARE_WITH_TIMEOUT(r.shown.size(), 1, 5000);
+    r.alarm(); // replaces the one shown
+    r.notices.close(u"alarm"_s); // before its answer, held or not
+    QTRY_COMPARE_WITH_TIMEOUT(r.closed.size(), 1, 5000);
+    QCOMPARE(r.notifyLines().at(1).value(u"replaces"_s).toInt(), int(r.shownId(0)));
+    r.server.send("answer");
+    QTRY_COMPARE_WITH_TIMEOUT(r.shown.size(), 2, 5000);
+    QCOMPARE(r.shownId(1), r.shownId(0)); // the same notice, closed by the one call
+
+    // Told closed once, and nothing of the alarm is shown: its next notice is a new one.
+    r.alarm();
+    QTRY_COMPARE_WITH_TIMEOUT(r.notifyLines().size(), 3, 5000);
+    r.server.send("answer");
+    QTRY_COMPARE_WITH_TIMEOUT(r.shown.size(), 3, 5000);
+    QCOMPARE(r.notifyLines().at(2).value(u"replaces"_s).toInt(), 0);
+    QCOMPARE(r.closed.size(), 1);
+    // Held, the id comes after the notice went, and asking to close it again does no harm.
+    if (!held)
+        QCOMPARE(r.closeLines().size(), 1);
+    QCOMPARE(r.fallbacks, 0);
+}
+
+void tst_Desktop::noticeClosedBeforeItFailedDoesNotFallBack()
+{
+    NoticeRig r(u"error"_s);
+    QVERIFY(r.ready);
+    r.alarm();
+    r.notices.close(u"alarm"_s); // the alarm stopped: a box for it now would be wrong
+    int saveFallbacks = 0;
+    r.notices.notify(u"save"_s, u"TAVI"_s, u"not saved"_s, [&saveFallbacks] { ++saveFallbacks; });
+    // The service answers in order: once the later notice has fallen back, the alarm's has failed.
+    QTRY_COMPARE_WITH_TIMEOUT(saveFallbacks, 1, 5000);
+    QCOMPARE(r.fallbacks, 0);
+    QCOMPARE(r.closed.size(), 0);
+}
+
+void tst_Desktop::noticeTheUserDismissedIsNotReplaced()
+{
+    NoticeRig r;
+    QVERIFY(r.ready);
+    r.alarm();
+    QTRY_COMPARE_WITH_TIMEOUT(r.shown.size(), 1, 5000);
+    r.server.send("close " + QByteArray::number(r.shownId(0)) + " 2"); // dismissed by the user
+    QTRY_COMPARE_WITH_TIMEOUT(r.closed.size(), 1, 5000);
+    QCOMPARE(r.closed.at(0).at(0).toString(), u"alarm");
+    r.notices.close(u"alarm"_s); // none shown any more: nothing
+    r.alarm();
+    QTRY_COMPARE_WITH_TIMEOUT(r.shown.size(), 2, 5000);
+    QCOMPARE(r.notifyLines().at(1).value(u"replaces"_s).toInt(), 0);
+    QVERIFY(r.shownId(1) != r.shownId(0));
+    QCOMPARE(r.closeLines().size(), 0);
+    QCOMPARE(r.closed.size(), 1);
+    QCOMPARE(r.fallbacks, 0);
+}
+
+void tst_Desktop::signalsForNoticesNotOursAreIgnored()
+{
+    NoticeRig r;
+    QVERIFY(r.ready);
+    r.alarm();
+    QTRY_COMPARE_WITH_TIMEOUT(r.shown.size(), 1, 5000);
+    // Another program's notice on the same service, and an id nobody was given.
+    uint theirs = 0;
+    {
+        QDBusConnection other
+            = QDBusConnection::connectToBus(QDBusConnection::SessionBus, u"another program"_s);
+        QDBusMessage call = QDBusMessage::createMethodCall(u"org.freedesktop.Notifications"_s,
+            u"/org/freedesktop/Notifications"_s, u"org.freedesktop.Notifications"_s, u"Notify"_s);
+        call << u"other"_s << 0u << QString() << u"other"_s << u"its body"_s
+             << QStringList{ u"stop"_s, u"Stop"_s } << QVariantMap() << int(-1);
+        const QDBusReply<uint> reply = other.call(call, QDBus::Block, 5000);
+        QVERIFY(reply.isValid());
+        theirs = reply.value();
+    }
+    QDBusConnection::disconnectFromBus(u"another program"_s);
+    QVERIFY(theirs != r.shownId(0));
+    for (const uint id : { theirs, 9999u }) {
+        r.server.send("invoke " + QByteArray::number(id) + " stop");
+        r.server.send("close " + QByteArray::number(id) + " 2");
+    }
+    // The service's signals come in order: by the time ours is told, theirs were.
+    r.server.send("invoke " + QByteArray::number(r.shownId(0)) + " snooze");
+    QTRY_COMPARE_WITH_TIMEOUT(r.invoked.size(), 1, 5000);
+    QCOMPARE(r.invoked.at(0).at(1).toString(), u"snooze");
+    QCOMPARE(r.closed.size(), 0);
+    // Still the alarm's: close() takes it.
+    r.notices.close(u"alarm"_s);
+    QTRY_COMPARE_WITH_TIMEOUT(r.closed.size(), 1, 5000);
+    QCOMPARE(r.closeLines().size(), 1);
+    QCOMPARE(r.closeLines().at(0).value(u"id"_s).toInt(), int(r.shownId(0)));
 }
 
 void tst_Desktop::intervalQuietWhileTheDesktopSaysDoNotDisturb_data()
