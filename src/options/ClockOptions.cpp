@@ -247,18 +247,18 @@ QString ClockOptions::chimeFor(const QString &folder)
     return {};
 }
 
-bool ClockOptions::begin(Kind kind, const QString &folder, QString *lead)
+bool ClockOptions::begin(Kind kind, const QString &folder, QString *lead, double level)
 {
     switch (kind) {
     case Kind::Interval:
         if (m_quiet.skipsInterval() || quietForTheDesktop())
             return false;
-        m_sound.setVolume(m_options.announcementVolume / 100.0);
+        m_sound.setVolume(m_options.announcementVolume / 100.0 * level);
         if (lead)
             *lead = chimeFor(folder);
         break;
     case Kind::Alarm:
-        m_sound.setVolume(m_options.alarmVolume / 100.0);
+        m_sound.setVolume(m_options.alarmVolume / 100.0 * level);
         break;
     }
     return true;

@@ -73,7 +73,7 @@ public:
     bool quietForTheDesktop() const;
 
     // AnnouncementGate
-    bool begin(Kind kind, const QString &folder, QString *lead) override;
+    bool begin(Kind kind, const QString &folder, QString *lead, double level = 1.0) override;
     void playing(Kind kind) override;
     void end(Kind kind) override;
 

@@ -15,8 +15,9 @@ public:
 
     virtual ~AnnouncementGate() = default;
     // Right before an announcement of kind with the current voice folder: false skips it.
-    // *lead is set to the path of a clip to play before it, or left empty.
-    virtual bool begin(Kind kind, const QString &folder, QString *lead) = 0;
+    // *lead is set to the path of a clip to play before it, or left empty. level is the part of
+    // the kind's volume it plays at (an alarm whose volume rises starts at a fifth).
+    virtual bool begin(Kind kind, const QString &folder, QString *lead, double level = 1.0) = 0;
     // Its clips have all been checked and the first is about to play.
     virtual void playing(Kind) { }
     // Right after the announcement begin() let through has ended.

@@ -55,7 +55,7 @@ std::optional<AnnouncementGate::Kind> gateKind(Announcer::Source source)
 } // namespace
 
 Announcer::Result Announcer::announce(
-    Source source, const QString &folder, const std::function<void()> &gather)
+    Source source, const QString &folder, const std::function<void()> &gather, double level)
 {
     if (isBusy())
         return { Outcome::Busy, {} };
@@ -63,11 +63,16 @@ Announcer::Result Announcer::announce(
 
     const std::optional<AnnouncementGate::Kind> kind = gateKind(source);
     QString lead;
-    if (kind && m_gate && !m_gate->begin(*kind, folder, &lead))
+    if (kind && m_gate && !m_gate->begin(*kind, folder, &lead, level))
         return { Outcome::Skipped, {} };
-    const auto endGate = qScopeGuard([this, kind] {
+    const bool ownLevel = !(kind && m_gate) && level < 1.0;
+    if (ownLevel)
+        m_sound.setVolume(level);
+    const auto endGate = qScopeGuard([this, kind, ownLevel] {
         if (kind && m_gate)
             m_gate->end(*kind);
+        if (ownLevel)
+            m_sound.setVolume(1.0);
     });
 
     QStringList clips;

@@ -58,8 +58,10 @@ public:
     // included). gather names its clips through clip(), in order; they are all checked, then
     // played, and this returns once the last has been heard or the announcement was stopped.
     // Meanwhile the program goes on handling input and repaints; a source asking while one is
-    // made gets Busy and nothing happens.
-    Result announce(Source source, const QString &folder, const std::function<void()> &gather);
+    // made gets Busy and nothing happens. level is the part of its volume it plays at (without
+    // a gate: of the full volume, which is set again afterwards).
+    Result announce(Source source, const QString &folder, const std::function<void()> &gather,
+        double level = 1.0);
     // A clip of the announcement being gathered; outside of that, a clip played at once on its
     // own (the replay button), unchecked, and never over another announcement.
     void clip(const QString &path);
