@@ -45,6 +45,10 @@ public:
     void snooze(int index, const QDateTime &now);
     // Whether it waits for its snooze to end.
     bool isSnoozed(int index) const;
+    // The day each alarm last rang, by section: kept from one run of the clock to the next, so
+    // that one started again (or set back) does not ring an alarm twice on a day.
+    const QHash<QString, QDate> &rungDays() const { return m_rungOn; }
+    void setRungDays(const QHash<QString, QDate> &days) { m_rungOn = days; }
 
 private:
     bool ringsOn(const AlarmEntry &alarm, QDate day) const;
