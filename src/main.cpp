@@ -1,6 +1,8 @@
 // The clock program: the window with the system clock, the real sound output and message
 // boxes, the tray icon and the "tavi --say" socket.
+#include "alarms/Ringer.h"
 #include "clock/Clock.h"
+#include "desktop/AlarmNotice.h"
 #include "desktop/DesktopNotices.h"
 #include "desktop/DoNotDisturb.h"
 #include "desktop/MediaPause.h"
@@ -292,6 +294,9 @@ int main(int argc, char *argv[])
                     window.notices().showBox(title, text);
             });
         });
+    // A ringing alarm is a notification too, with Snooze and Stop.
+    desktop::AlarmNotice alarmNotice(window.ringer(), desktopNotices);
+    QObject::connect(&window, &frmTAVI::ringingChanged, &tray, &app::TrayIcon::refresh);
     desktop::DoNotDisturb doNotDisturb;
     desktop::MediaPause media;
     options.setDesktop({ [&doNotDisturb] { return doNotDisturb.isOn(); },
@@ -307,5 +312,8 @@ int main(int argc, char *argv[])
 
     if (!options.startsHidden(QSystemTrayIcon::isSystemTrayAvailable()))
         window.show();
-    return app.exec();
+    const int status = app.exec();
+    // When the clock last looked: what a clock started later missed is counted from here.
+    window.ringer().saveState();
+    return status;
 }

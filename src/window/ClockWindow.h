@@ -26,6 +26,9 @@ public:
     // Why interval announcements are quiet now ("quiet until 11:15 AM"), empty when they speak:
     // shown by the window, and a change said at once.
     virtual void showQuietNote(const QString &note) = 0;
+    // Whether an alarm rings now; Snooze stops it and it rings again after its snooze length.
+    virtual bool isRinging() const = 0;
+    virtual void snoozeAlarm() = 0;
 };
 
 } // namespace app

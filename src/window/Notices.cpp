@@ -71,6 +71,13 @@ void Notices::clipsUnplayable(const QList<UnplayableClip> &clips)
     show(u"TAVI: a voice could not speak"_s, text);
 }
 
+void Notices::tell(const QString &title, const QString &text)
+{
+    std::fputs(u"tavi: %1\n"_s.arg(text).toLocal8Bit().constData(), stderr);
+    m_told.append(text);
+    show(title, text);
+}
+
 void Notices::show(const QString &title, const QString &text)
 {
     if (m_presenterSet) {

@@ -45,6 +45,10 @@ public:
     // whose folder does not exist is told once, as clip "*".
     void clipsUnplayable(const QList<UnplayableClip> &clips);
 
+    // A notice of its own (an alarm missed, a file not saved): a line on standard error and the
+    // notice, every time it is told.
+    void tell(const QString &title, const QString &text);
+
     // The notice as a box over the window, which stays usable meanwhile (what a presenter falls
     // back on).
     void showBox(const QString &title, const QString &text);

@@ -38,6 +38,10 @@ TrayIcon::TrayIcon(ClockWindow &window, std::function<bool()> trayThere, QObject
 {
     m_menu->setObjectName(QStringLiteral("trayMenu"));
     m_time = m_menu->addAction(QStringLiteral("Time"));
+    // There while an alarm rings.
+    m_snooze = m_menu->addAction(QStringLiteral("Snooze"));
+    m_snooze->setObjectName(QStringLiteral("traySnooze"));
+    m_snooze->setVisible(false);
     m_showHide = m_menu->addAction(QStringLiteral("Hide window"));
     m_menu->addSeparator();
     m_end = m_menu->addAction(QStringLiteral("End"));
@@ -46,6 +50,10 @@ TrayIcon::TrayIcon(ClockWindow &window, std::function<bool()> trayThere, QObject
         [this] { m_window.speakNow(speech::Announcer::Source::Time); });
     connect(m_showHide, &QAction::triggered, this, [this] {
         m_window.setShown(!m_window.isShown());
+        refresh();
+    });
+    connect(m_snooze, &QAction::triggered, this, [this] {
+        m_window.snoozeAlarm();
         refresh();
     });
     connect(m_end, &QAction::triggered, this, [this] { m_window.end(); });
@@ -107,6 +115,7 @@ void TrayIcon::setNote(std::function<QString()> note)
 
 void TrayIcon::refresh()
 {
+    m_snooze->setVisible(m_window.isRinging());
     m_showHide->setText(
         m_window.isShown() ? QStringLiteral("Hide window") : QStringLiteral("Show window"));
     const QString tip = m_window.toolTipText(m_note ? m_note() : QString());

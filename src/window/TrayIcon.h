@@ -35,10 +35,11 @@ public:
 
     QMenu *menu() const { return m_menu; }
     QAction *timeAction() const { return m_time; }
+    QAction *snoozeAction() const { return m_snooze; }
     QAction *showHideAction() const { return m_showHide; }
     QAction *endAction() const { return m_end; }
     QString toolTip() const { return m_toolTip; }
-    // Called by the clock once a minute and when the alarm state changes.
+    // Called by the clock once a minute and when the alarm state changes (or an alarm rings).
     void refresh();
     // Words the tooltip adds at each refresh (from objects beside the window).
     void setNote(std::function<QString()> note);
@@ -57,6 +58,7 @@ private:
     ClockWindow &m_window;
     QMenu *m_menu;
     QAction *m_time;
+    QAction *m_snooze;
     QAction *m_showHide;
     QAction *m_end;
     QSystemTrayIcon *m_icon = nullptr;

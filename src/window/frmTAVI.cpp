@@ -2,6 +2,7 @@
 // End, End(Save Setting) and Info.
 #include "window/frmTAVI.h"
 
+#include "alarms/Ringer.h"
 #include "clock/Clock.h"
 #include "clock/ClockTime.h"
 #include "clock/MessageBoxes.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDir>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -107,6 +109,7 @@ frmTAVI::frmTAVI(Clock &clock, SoundOutput &sound, MessageBoxes &boxes, QWidget 
     setupVoices();
     setupSettings();
     setupSchedule();
+    setupAlarms();
     setupAccessibility();
     Form_Load();
 }
@@ -298,6 +301,7 @@ void frmTAVI::buildMenus()
     mnuType->setObjectName(u"mnuType"_s);
     mnuAnalog = entry(mnuType, "mnuAnalog", u"Analog"_s, true);
     mnuDigital = entry(mnuType, "mnuDigital", u"Digital"_s, true);
+    mnuAlarms = entry(mnuSetting, "mnuAlarms", u"Alarms…"_s);
 
     connectEntry(mnuInfo, [this] { mnuInfo_Click(); });
     connectEntry(mnuEnd, [this] { mnuEnd_Click(); });
@@ -371,6 +375,9 @@ void frmTAVI::Form_Load()
     // The window opens with the focus on its default button, so that Enter speaks at once.
     cmdNowTime->setFocus(Qt::OtherFocusReason);
 
+    // The further alarms, and what they missed while the clock did not run.
+    m_ringer->load(QDir::currentPath());
+
     // The clock tick.
     Timer2->start(app::NextTickDelay(m_clock.now().time().msec()));
 }
@@ -430,6 +437,7 @@ void frmTAVI::Timer2_Timer()
         DrawAnalogClock(t);
 
     AlarmTest(t);
+    lookAtAlarms(reading);
     IntervalTest(t);
     if (t.endsWith(u'0') && t.mid(3, 5) == u"12:00")
         ShowDateCaption();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "schedule/Alarm.h"
+#include "schedule/AlarmsFile.h"
 #include "schedule/Schedule.h"
 #include "speech/Announcer.h"
 #include "speech/SweepSteps.h"
@@ -27,15 +28,20 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QShortcut;
 class QTimer;
 class ClickableLabel;
 class Clock;
 class MessageBoxes;
 class SoundOutput;
 class frmLanSet;
+namespace alarms {
+class Ringer;
+}
 namespace app {
 class Notices;
-}
+class SpokenWord;
+} // namespace app
 namespace display {
 class AnalogFace;
 }
@@ -94,11 +100,15 @@ public:
     QString toolTipText(const QString &note) const override;
     QIcon icon() const override { return windowIcon(); }
     void showQuietNote(const QString &note) override;
+    bool isRinging() const override;
+    void snoozeAlarm() override;
 
     // The model this window shows.
     schedule::Schedule &schedule() { return m_schedule; }
     schedule::Alarm &alarm() { return m_alarm; }
     voices::CurrentVoice &voice() { return m_voice; }
+    // The alarms of tavi-alarms.ini, rung by this window.
+    alarms::Ringer &ringer() const { return *m_ringer; }
     // Every announcement of the clock is made by this one object.
     speech::Announcer &announcer() const { return *m_announcer; }
     // What the user is told without asking: a voice that could not speak, say.
@@ -224,6 +234,17 @@ public:
     void cmdAlarmTest_Click();
     void tmrAlarmInt_Timer();
     void cmdAlarmStop_Click();
+    // Setting ▸ Alarms…: the alarms listed and edited.
+    void mnuAlarms_Click();
+    // One announcement of a further alarm at level (a part of the alarm volume): its sound, or
+    // the time in its voice.
+    speech::Announcer::Result speakAlarm(const schedule::AlarmEntry &alarm, double level);
+    // The clock's own alarm snoozed with S or the tray rings again after this long.
+    static constexpr int DefinedSnoozeMinutes = 9;
+
+signals:
+    // An alarm (the clock's own or a further one) began or stopped ringing.
+    void ringingChanged(bool ringing);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -255,6 +276,11 @@ private:
     void setupSettings();
     void setupSchedule();
     void setupAccessibility();
+    void setupAlarms();
+    // The Stop cover and the key S as the alarms ring.
+    void showRinging();
+    // The tick's look at the further alarms, and at the clock's own alarm's snooze.
+    void lookAtAlarms(const QDateTime &now);
     // The alarm's label, menu mark and check box as the alarm stands.
     void showAlarm();
     // The schedule label's description as the schedule stands.
@@ -346,6 +372,7 @@ private:
     QMenu *mnuAlamSet = nullptr;
     QAction *mnuAlarmOn = nullptr;
     QAction *mnuAlarmTime = nullptr;
+    QAction *mnuAlarms = nullptr;
     QMenu *mnuTest = nullptr;
     QAction *mnuHour = nullptr;
     QAction *mnuHourCont = nullptr;
@@ -383,6 +410,9 @@ private:
     schedule::Alarm m_alarm;
     voices::CurrentVoice m_voice;
     speech::Announcer *m_announcer = nullptr;
+    alarms::Ringer *m_ringer = nullptr;
+    QShortcut *m_snoozeKey = nullptr;
+    QDateTime m_definedSnoozedUntil; // when the clock's own alarm rings again after a snooze
     bool m_ending = false;
     bool m_tickAhead = false; // the tick armed is early
     app::Notices *m_notices = nullptr;
@@ -393,4 +423,5 @@ private:
     QString m_unreadableSettings; // why the tavi01.ini there could not be read at start
     QTimer *m_savedCaption = nullptr; // puts the date caption back after a word in it
     QString m_quietNote; // why interval announcements are quiet, as last shown
+    app::SpokenWord *m_spoken = nullptr; // confirmations a screen reader speaks
 };

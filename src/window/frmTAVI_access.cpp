@@ -7,6 +7,8 @@
 #include "window/AnalogFace.h"
 #include "window/ClickableLabel.h"
 #include "window/FocusKeeper.h"
+#include "window/ReadOut.h"
+#include "window/SpokenWord.h"
 #include "window/frmLanSet.h"
 #include "window/frmTAVI.h"
 
@@ -186,28 +188,6 @@ private:
     QPointer<QWidget> m_previous;
 };
 
-// A field keeps its selection when the focus leaves it: Qt drops it, and a screen reader then
-// says "Text unselected" on the way to the next control. Tab or a click into the field selects
-// anew as before.
-class FieldKeepsSelection final : public QObject
-{
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::FocusOut)
-            return false;
-        const auto *out = static_cast<QFocusEvent *>(event);
-        if (out->reason() == Qt::PopupFocusReason || out->reason() == Qt::ActiveWindowFocusReason)
-            return false;
-        // As the focus going to a popup, after which a field keeps its selection.
-        QFocusEvent kept(QEvent::FocusOut, Qt::PopupFocusReason);
-        QCoreApplication::sendEvent(watched, &kept);
-        return true;
-    }
-};
-
 // Space or Enter on a label that names a list opens that list, from the keyboard only; a click
 // on it stays what it is.
 class LabelOpensList final : public QObject
@@ -332,6 +312,7 @@ private:
 
 void frmTAVI::setupAccessibility()
 {
+    m_spoken = new app::SpokenWord(this);
     // Every control a cover hides lies on one page beneath the covers, stacked as before.
     auto *page = new QWidget(central);
     page->setObjectName(u"page"_s);
@@ -416,6 +397,7 @@ void frmTAVI::setupAccessibility()
     key(mnuType->menuAction(), u"T&ype"_s);
     key(mnuAnalog, u"&Analog"_s);
     key(mnuDigital, u"&Digital"_s);
+    key(mnuAlarms, u"A&larms…"_s);
     cmdNowTime->setText(u"&Time"_s);
     cmdAlrmOK->setText(u"&O.K."_s);
     cmdAlarmCancel->setText(u"&Cencel"_s);
@@ -447,7 +429,7 @@ void frmTAVI::setupAccessibility()
             });
         });
     }
-    auto *keepSelection = new FieldKeepsSelection(this);
+    auto *keepSelection = new app::FieldKeepsSelection(this);
     for (QLineEdit *field : findChildren<QLineEdit *>())
         field->installEventFilter(keepSelection);
     for (QLineEdit *field : LanSet->findChildren<QLineEdit *>())
@@ -538,9 +520,10 @@ void frmTAVI::showQuietNote(const QString &note)
     cmdNowTime->setAccessibleDescription(
         note.isEmpty() ? u"Speak the time now"_s : u"Speak the time now. "_s + state);
     central->setToolTip(note.isEmpty() ? QString() : state);
-    // The change itself is said in the caption for a few seconds, which a screen reader reads
-    // as the window's new name.
+    // The change itself is said in the caption for a few seconds, and through the control that
+    // has the focus, which a screen reader reads out.
     tellInCaption(state);
+    m_spoken->say(state + u'.');
 }
 
 void frmTAVI::tellInCaption(const QString &what)

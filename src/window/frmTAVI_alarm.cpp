@@ -2,6 +2,7 @@
 // repeats of tmrAlarmInt and the Stop button.
 #include "window/frmTAVI.h"
 
+#include "alarms/Ringer.h"
 #include "clock/Clock.h"
 #include "clock/ClockTime.h"
 #include "window/ClickableLabel.h"
@@ -82,9 +83,7 @@ void frmTAVI::cmdAlarmTest_Click()
     // announcement still comes a second after the previous one.
     if (!tmrAlarmInt->isActive())
         tmrAlarmInt->start();
-    cmdAlarmStop->setGeometry(0, 0, central->width(), central->height());
-    cmdAlarmStop->setVisible(true);
-    cmdAlarmStop->raise();
+    showRinging();
 }
 
 void frmTAVI::tmrAlarmInt_Timer()
@@ -102,8 +101,9 @@ void frmTAVI::tmrAlarmInt_Timer()
 void frmTAVI::cmdAlarmStop_Click()
 {
     tmrAlarmInt->stop();
-    cmdAlarmStop->setVisible(false);
     m_alarm.restartCount();
     // Stop means silence now: the clip that plays is cut, whatever announcement it is of.
     m_announcer->stop();
+    m_ringer->stop();
+    showRinging();
 }

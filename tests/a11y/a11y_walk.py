@@ -445,10 +445,15 @@ WALK = [
     ("frame Tab: time field", ["Tab"], 1.2, [r"Alarm time text", r"07:30 selected"],
      [r"Voice|Time push|07:3 selected"]),
     ("Escape: frame closes", ["Escape"], 3, [r"alarm OFF push button"], [r"unselected"]),
-    # Quiet for 1 hour by its access key: the caption says so; the Time button says until when.
-    ("Alt+S, Q: quiet for an hour", ["alt+s", "q"], 3, [], []),
+    # Quiet for 1 hour by its access key: Orca says until when where the focus is, and so does the
+    # Time button; then quiet until tomorrow and speak again, each said as it is chosen.
+    ("Alt+S, Q: quiet for an hour", ["alt+s", "q"], 3,
+     [r"Interval announcements are quiet until \d{1,2}:\d\d (AM|PM)"], []),
     ("Tab x4: Time while quiet", ["Tab"] * 4, 2.5,
      [r"Time push button", r"quiet until \d\d:\d\d (AM|PM)"], []),
+    ("Alt+S, M: quiet until tomorrow", ["alt+s", "m"], 3,
+     [r"Interval announcements are quiet until tomorrow \d{1,2}:\d\d (AM|PM)"], []),
+    ("Alt+S, G: speak again", ["alt+s", "g"], 3, [r"Interval announcements speak"], []),
 ]
 DIALOG = []
 for slot in SLOTS:
@@ -519,6 +524,27 @@ OPTIONS = [
 for label, keys, pause, required in OPTIONS:
     step(label, keys, pause, required)
 step("Escape: Options closes", ["Escape"], 2)
+focus_window(r".+\(\w+\)$")
+# Setting > Alarms...: the list says its first row, the buttons their names, the editor its fields.
+step("Alt+S, L: Alarms", ["alt+s", "l"], 2.5)
+focus_window("^Alarms$")
+time.sleep(1.5)
+ALARMS = [
+    ("Alarms Tab: Add", ["Tab"], 2, [r"Add.{0,12} push button"]),
+    ("Alarms Shift+Tab: the list", ["shift+Tab"], 2, [r"the clock's alarm"]),
+    ("Alarms Tab, Enter: the editor", ["Tab", "Return"], 3, []),
+]
+for label, keys, pause, required in ALARMS:
+    step(label, keys, pause, required)
+focus_window("^Add alarm$")
+time.sleep(1.5)
+step("editor Tab: enabled", ["Tab"], 2, [r"Enabled check box"])
+step("editor Escape: closes", ["Escape"], 2)
+focus_window("^Alarms$")
+step("Alarms Escape: closes", ["Escape"], 2)
+# The editor, given the focus, says its time field and what it holds.
+ALARMS += [("Alarms Tab, Enter: the editor", [], 0, [r"Time", r"07:00"]),
+           ("editor Tab: enabled", [], 0, [r"Enabled check box", r"checked"])]
 steps.append(("end", time.time()))
 
 orca.send_signal(signal.SIGTERM)
@@ -574,10 +600,12 @@ for slot in SLOTS[:9]:
     check(re.search(r"\b%s\b" % slot, dialog_text) is not None
           and re.search(r"\b%s(\.| selected)" % slot[:-1], dialog_text) is None,
           "Orca reads the %s folder whole" % slot)
-for label, _, _, required in OPTIONS:
+for label, _, _, required in OPTIONS + ALARMS:
     text = " | ".join(said[label])
     for pattern in required:
         check(re.search(pattern, text) is not None, "Orca, %s: /%s/" % (label, pattern))
+check(re.search(r"unselected", " | ".join(said["editor Tab: enabled"])) is None,
+      "Orca, editor Tab: enabled: not /unselected/")
 if os.environ.get("TAVI_A11Y_KEEP"):
     shutil.copy(log_path, os.environ["TAVI_A11Y_KEEP"])
 

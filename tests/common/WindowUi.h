@@ -85,6 +85,7 @@ struct WindowUi
         find(mnuAlamSet, QStringLiteral("mnuAlamSet"));
         find(mnuAlarmOn, QStringLiteral("mnuAlarmOn"));
         find(mnuAlarmTime, QStringLiteral("mnuAlarmTime"));
+        find(mnuAlarms, QStringLiteral("mnuAlarms"));
         find(mnuTest, QStringLiteral("mnuTest"));
         find(mnuHour, QStringLiteral("mnuHour"));
         find(mnuHourCont, QStringLiteral("mnuHourCont"));
@@ -145,6 +146,7 @@ struct WindowUi
     QMenu *mnuAlamSet = nullptr;
     QAction *mnuAlarmOn = nullptr;
     QAction *mnuAlarmTime = nullptr;
+    QAction *mnuAlarms = nullptr;
     QMenu *mnuTest = nullptr;
     QAction *mnuHour = nullptr;
     QAction *mnuHourCont = nullptr;

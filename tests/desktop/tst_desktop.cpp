@@ -9,10 +9,13 @@
 #include "ScratchDir.h"
 #include "SkipOrFail.h"
 #include "WindowUi.h"
+#include "alarms/Ringer.h"
+#include "desktop/AlarmNotice.h"
 #include "desktop/DesktopNotices.h"
 #include "desktop/DoNotDisturb.h"
 #include "desktop/MediaPause.h"
 #include "options/ClockOptions.h"
+#include "schedule/AlarmsFile.h"
 #include "window/Notices.h"
 #include "window/frmTAVI.h"
 
@@ -226,6 +229,8 @@ private slots:
     void noticeClosedBeforeItFailedDoesNotFallBack();
     void noticeTheUserDismissedIsNotReplaced();
     void signalsForNoticesNotOursAreIgnored();
+    void ringingAlarmIsANotification_data();
+    void ringingAlarmIsANotification();
     void intervalQuietWhileTheDesktopSaysDoNotDisturb_data();
     void intervalQuietWhileTheDesktopSaysDoNotDisturb();
     void doNotDisturbOptionOff();
@@ -554,6 +559,69 @@ void tst_Desktop::signalsForNoticesNotOursAreIgnored()
     QTRY_COMPARE_WITH_TIMEOUT(r.closed.size(), 1, 5000);
     QCOMPARE(r.closeLines().size(), 1);
     QCOMPARE(r.closeLines().at(0).value(u"id"_s).toInt(), int(r.shownId(0)));
+}
+
+void tst_Desktop::ringingAlarmIsANotification_data()
+{
+    QTest::addColumn<QTime>("seen"); // when the clock looks after 07:59:59
+    QTest::addColumn<QString>("how"); // the notification's action, or the window's Stop
+    QTest::addColumn<QString>("body");
+    QTest::newRow("Snooze") << QTime(8, 0) << u"snooze"_s << u"The alarm of 8:00 AM rings."_s;
+    QTest::newRow("Stop") << QTime(8, 0) << u"stop"_s << u"The alarm of 8:00 AM rings."_s;
+    QTest::newRow("the window's Stop")
+        << QTime(8, 0) << u"window"_s << u"The alarm of 8:00 AM rings."_s;
+    QTest::newRow("late") << QTime(8, 5) << u"stop"_s
+                          << u"The alarm of 8:00 AM rings 5 minutes late: the clock could not "
+                             "ring it in time."_s;
+}
+
+void tst_Desktop::ringingAlarmIsANotification()
+{
+    QFETCH(QTime, seen);
+    QFETCH(QString, how);
+    QFETCH(QString, body);
+    schedule::AlarmEntry a;
+    a.section = u"Alarm1"_s;
+    a.time = QTime(8, 0);
+    a.label = u"Work"_s;
+    QVERIFY(schedule::saveAlarmsFile(schedule::AlarmsFileName.toString(), { a }, {}).ok);
+    Peer server({ script("notification_server.py") });
+    QVERIFY(server.ready());
+    Rig r; // reads tavi-alarms.ini as the clock does at start
+    alarms::Ringer &ringer = r.w.ringer();
+    ringer.setPause(std::chrono::milliseconds(20));
+    desktop::DesktopNotices notices;
+    desktop::AlarmNotice notice(ringer, notices);
+    QSignalSpy given(&notices, &desktop::DesktopNotices::shown);
+    QSignalSpy stopped(&ringer, &alarms::Ringer::ringingStopped);
+
+    r.clock.set(QDateTime(Day, QTime(7, 59, 59)));
+    r.w.Timer2_Timer();
+    r.clock.set(QDateTime(Day, seen));
+    r.w.Timer2_Timer();
+    QVERIFY(ringer.isRinging());
+    QVERIFY(server.waitFor(u"Notify"_s));
+    const QJsonObject shown = server.lines(u"Notify"_s).constFirst();
+    QCOMPARE(shown.value(u"summary"_s).toString(), u"Work, 8:00 AM"_s);
+    QCOMPARE(shown.value(u"body"_s).toString(), body);
+    QCOMPARE(shown.value(u"urgency"_s).toInt(), 2);
+    QCOMPARE(shown.value(u"expire"_s).toInt(), 0);
+    QCOMPARE(strings(shown.value(u"actions"_s)),
+        (QStringList{ u"snooze"_s, u"Snooze"_s, u"stop"_s, u"Stop"_s }));
+    QTRY_VERIFY_WITH_TIMEOUT(!given.isEmpty(), 5000);
+    const uint id = given.constFirst().at(1).toUInt();
+
+    if (how == u"window")
+        ui(r.w).cmdAlarmStop->click();
+    else
+        server.send(u"invoke %1 %2"_s.arg(id).arg(how).toUtf8());
+    QTRY_VERIFY_WITH_TIMEOUT(!ringer.isRinging(), 5000);
+    QCOMPARE(stopped.size(), 1);
+    QCOMPARE(stopped[0][1].toDateTime().isValid(), how == u"snooze");
+    QVERIFY(!ui(r.w).cmdAlarmStop->isVisible());
+    // Closed as the alarm stops.
+    QVERIFY(server.waitFor(u"CloseNotification"_s));
+    QCOMPARE(server.lines(u"CloseNotification"_s).constFirst().value(u"id"_s).toInt(), int(id));
 }
 
 void tst_Desktop::intervalQuietWhileTheDesktopSaysDoNotDisturb_data()
