@@ -2,6 +2,7 @@
 #include "window/AlarmsDialog.h"
 
 #include "schedule/AlarmTime.h"
+#include "window/DialogParts.h"
 #include "window/ReadOut.h"
 
 #include <QCheckBox>
@@ -27,23 +28,7 @@ namespace app {
 
 namespace {
 
-// Access keys of the seven days, none shared with the other controls of the editor.
-const std::array<const char16_t *, 7> DayCaptions{ u"&Monday", u"T&uesday", u"&Wednesday",
-    u"T&hursday", u"&Friday", u"&Saturday", u"Su&nday" };
-
 const QString TimeDescription = u"Hours and minutes of the 24-hour day, as 07:30"_s;
-
-// The label names its control for the screen reader as well (the access key's "&" left out).
-QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    QString name = QString(text).remove(u'&');
-    if (name.endsWith(u':'))
-        name.chop(1);
-    buddy->setAccessibleName(name);
-    return label;
-}
 
 QSpinBox *numberBox(QWidget *parent, const QString &name, int low, int high, int value)
 {
@@ -52,32 +37,6 @@ QSpinBox *numberBox(QWidget *parent, const QString &name, int low, int high, int
     box->setRange(low, high);
     box->setValue(value);
     return box;
-}
-
-// O.K. and Cancel as the Options dialog names them; O.K. is the default, so Enter is O.K.
-QDialogButtonBox *okCancel(QDialog *dialog, QPushButton *&ok, QPushButton *&cancel)
-{
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
-    buttons->setObjectName(u"buttons"_s);
-    ok = buttons->button(QDialogButtonBox::Ok);
-    ok->setObjectName(u"cmdOK"_s);
-    ok->setText(u"O.K."_s);
-    ok->setAccessibleName(u"O.K."_s);
-    ok->setDefault(true);
-    cancel = buttons->button(QDialogButtonBox::Cancel);
-    cancel->setObjectName(u"cmdCancel"_s);
-    cancel->setText(u"Cancel"_s);
-    cancel->setAccessibleName(u"Cancel"_s);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
-    return buttons;
-}
-
-void chainTabOrder(std::initializer_list<QWidget *> order)
-{
-    QWidget *const *w = order.begin();
-    for (size_t i = 1; i < order.size(); ++i)
-        QWidget::setTabOrder(w[i - 1], w[i]);
 }
 
 } // namespace

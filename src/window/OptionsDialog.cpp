@@ -1,6 +1,8 @@
 // The Options dialog's controls, their names, access keys and order.
 #include "window/OptionsDialog.h"
 
+#include "window/DialogParts.h"
+
 #include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,11 +20,10 @@ using namespace Qt::StringLiterals;
 
 namespace options {
 
-namespace {
+using app::caption;
+using app::DayCaptions;
 
-// Access keys of the seven days, none shared with the other controls of the dialog.
-const std::array<const char16_t *, 7> DayCaptions{ u"&Monday", u"T&uesday", u"&Wednesday",
-    u"T&hursday", u"&Friday", u"&Saturday", u"Su&nday" };
+namespace {
 
 QSpinBox *volumeBox(QWidget *parent, const QString &name, int value)
 {
@@ -33,18 +34,6 @@ QSpinBox *volumeBox(QWidget *parent, const QString &name, int value)
     box->setSingleStep(5);
     box->setValue(value);
     return box;
-}
-
-// The label names its control for the screen reader as well (the access key's "&" left out).
-QLabel *caption(const QString &text, QWidget *buddy, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setBuddy(buddy);
-    QString name = QString(text).remove(u'&');
-    if (name.endsWith(u':'))
-        name.chop(1);
-    buddy->setAccessibleName(name);
-    return label;
 }
 
 } // namespace
@@ -143,19 +132,7 @@ OptionsDialog::OptionsDialog(const Options &o, bool autostart,
     startLayout->addWidget(chkAutostart);
     startLayout->addWidget(chkStartInTray);
 
-    buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->setObjectName(u"buttons"_s);
-    cmdOK = buttons->button(QDialogButtonBox::Ok);
-    cmdOK->setObjectName(u"cmdOK"_s);
-    cmdOK->setText(u"O.K."_s);
-    cmdOK->setAccessibleName(u"O.K."_s);
-    cmdOK->setDefault(true);
-    cmdCancel = buttons->button(QDialogButtonBox::Cancel);
-    cmdCancel->setObjectName(u"cmdCancel"_s);
-    cmdCancel->setText(u"Cancel"_s);
-    cmdCancel->setAccessibleName(u"Cancel"_s);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    buttons = app::okCancel(this, cmdOK, cmdCancel);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(sound);
@@ -165,12 +142,10 @@ OptionsDialog::OptionsDialog(const Options &o, bool autostart,
     layout->addWidget(start);
     layout->addWidget(buttons);
 
-    QWidget *order[] = { spnAnnouncementVolume, spnAlarmVolume, cmbOutput, cmbChime, chkQuietDay[0],
+    app::chainTabOrder({ spnAnnouncementVolume, spnAlarmVolume, cmbOutput, cmbChime, chkQuietDay[0],
         chkQuietDay[1], chkQuietDay[2], chkQuietDay[3], chkQuietDay[4], chkQuietDay[5],
         chkQuietDay[6], lblQuietNow, chkQuietWhenDoNotDisturb, chkPauseMedia, chkAutostart,
-        chkStartInTray, cmdOK, cmdCancel };
-    for (size_t i = 1; i < std::size(order); ++i)
-        setTabOrder(order[i - 1], order[i]);
+        chkStartInTray, cmdOK, cmdCancel });
     spnAnnouncementVolume->setFocus(Qt::OtherFocusReason);
 }
 

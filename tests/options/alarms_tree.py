@@ -194,7 +194,8 @@ try:
         problems.append("Remove can be pressed on the clock's own alarm")
 
     xdo("windowfocus", "--sync", window[0])
-    focus_goes_to("list 'Alarms'", "the dialog opened")
+    # The list given the focus says its current row.
+    focus_goes_to(f"list item {rows[0]!r}", "the dialog opened")
     xdo("key", "Down")
     focus_goes_to(f"list item {rows[1]!r}", "Down")
     if remove is not None and not wait_for(lambda: has(remove, pyatspi.STATE_SENSITIVE)):
