@@ -68,9 +68,10 @@ def owner(path):
 
 
 def needed_packages(source):
-    """The Debian packages the build needs, from what CMakeLists.txt looks for: (packages,
-    what could not be traced to a package)."""
-    cmake = (source / "CMakeLists.txt").read_text(encoding="utf-8")
+    """The Debian packages the build needs, from what the CMakeLists.txt of the program and its
+    tools look for: (packages, what could not be traced to a package)."""
+    files = [source / "CMakeLists.txt"] + sorted((source / "tools").glob("**/CMakeLists.txt"))
+    cmake = "\n".join(f.read_text(encoding="utf-8") for f in files)
     needed, unknown = set(), []
     for module in re.findall(r"pkg_check_modules\(\s*\w+(?:\s+(?:REQUIRED|IMPORTED_TARGET|QUIET))*"
                              r"\s+([\w.+-]+)", cmake):
@@ -85,6 +86,10 @@ def needed_packages(source):
                                                   % (component, component)))
             package = owner(configs[0]) if configs else None
             (needed.add(package) if package else unknown.append("Qt6 " + component))
+    for header in re.findall(r"find_path\(\s*\w+\s+([\w./+-]+)\s*\)", cmake):
+        found = Path("/usr/include") / header
+        package = owner(found) if found.exists() else None
+        (needed.add(package) if package else unknown.append("header " + header))
     for program in re.findall(r"find_program\(\s*\w+\s+(\w[\w-]*)\s*\)", cmake):
         found = shutil.which(program)
         package = owner(Path(found).resolve()) if found else None

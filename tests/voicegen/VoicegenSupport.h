@@ -1,4 +1,5 @@
-// Helpers of the voice generator's tests: running the tools, the built-in voices, reading WAVs.
+// Helpers of the voice generator's tests: running the tools, the built-in voices, reading WAVs
+// and measuring their loudness.
 #pragma once
 
 #include <QDir>
@@ -9,10 +10,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <ebur128.h>
 #include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -69,9 +72,39 @@ inline RunResult run(const QString &program, const QStringList &args,
     return r;
 }
 
-inline RunResult voicegen(const QStringList &args)
+inline RunResult voicegen(const QStringList &args,
+    const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment())
 {
-    return run(QStringLiteral(TAVI_VOICEGEN), args);
+    return run(QStringLiteral(TAVI_VOICEGEN), args, env);
+}
+
+// The line of `tavi-voicegen --engines` for a language: "en: flite/cmu_us_slt, espeak-ng/en; ...".
+inline QString enginesLine(const QString &listing, const QString &language)
+{
+    for (const QString &line : listing.split(u'\n')) {
+        if (line.startsWith(language + u": "_s))
+            return line;
+    }
+    return {};
+}
+
+// The engines a line lists as found, in its order: {"flite", "espeak-ng"}.
+inline QStringList foundEngines(const QString &line)
+{
+    QStringList engines;
+    const QString found = line.section(u": "_s, 1).section(u';', 0, 0);
+    for (const QString &e : found.split(u", "_s, Qt::SkipEmptyParts)) {
+        if (e != u"none")
+            engines.append(e.section(u'/', 0, 0));
+    }
+    return engines;
+}
+
+// The engine a clip's software tag records ("tavi-voicegen flite/cmu_us_slt"); empty for none.
+inline QString recordedEngine(const QString &record)
+{
+    const QString prefix = u"tavi-voicegen "_s;
+    return record.startsWith(prefix) ? record.mid(prefix.size()).section(u'/', 0, 0) : QString();
 }
 
 struct WavFacts
@@ -82,9 +115,41 @@ struct WavFacts
     int channels = 0;
     double seconds = 0;
     double rms = 0; // 0..1 of full scale
+    int sampleRate = 0;
+    double peak = 0; // 0..1 of full scale
     double leadSilence = 0; // seconds before the first sample above 1 % of the peak
     double tailSilence = 0; // seconds after the last one
+    // The highest sample of the first and last 2 ms, as a share of the peak: near zero where a
+    // clip is cut in silence, high where a word is cut off.
+    double edge = 0;
+    // EBU R128 integrated loudness (LUFS) of the first channel; a clip shorter than the 400 ms
+    // gating block is measured whole. -infinity for silence.
+    double loudness = -std::numeric_limits<double>::infinity();
+    QString record; // the software tag
 };
+
+// Measured with libebur128 itself, not with the generator's code.
+inline double loudnessOf(const std::vector<double> &samples, int channels, int rate)
+{
+    double lufs = -std::numeric_limits<double>::infinity();
+    if (channels <= 0 || rate <= 0 || samples.empty())
+        return lufs;
+    const size_t frames = samples.size() / size_t(channels);
+    std::vector<double> first(frames);
+    for (size_t i = 0; i < frames; ++i)
+        first[i] = samples[i * size_t(channels)];
+    ebur128_state *st = ebur128_init(1, unsigned(rate), EBUR128_MODE_I);
+    if (!st)
+        return lufs;
+    ebur128_add_frames_double(st, first.data(), frames);
+    const unsigned long ms = (unsigned long)(frames * 1000 / size_t(rate));
+    if (ms >= 400)
+        ebur128_loudness_global(st, &lufs);
+    else if (ms > 0)
+        ebur128_loudness_window(st, ms, &lufs);
+    ebur128_destroy(&st);
+    return std::isfinite(lufs) ? lufs : -std::numeric_limits<double>::infinity();
+}
 
 // Read independently of the generator's own code, with libsndfile as the clock reads clips.
 inline WavFacts readWav(const QString &path)
@@ -98,6 +163,9 @@ inline WavFacts readWav(const QString &path)
     facts.majorFormat = info.format & SF_FORMAT_TYPEMASK;
     facts.subFormat = info.format & SF_FORMAT_SUBMASK;
     facts.channels = info.channels;
+    facts.sampleRate = info.samplerate;
+    if (const char *tag = sf_get_string(f, SF_STR_SOFTWARE))
+        facts.record = QString::fromUtf8(tag);
     facts.seconds = info.samplerate > 0 ? double(info.frames) / info.samplerate : 0;
     std::vector<double> samples(size_t(info.frames) * size_t(info.channels));
     const sf_count_t got = sf_read_double(f, samples.data(), sf_count_t(samples.size()));
@@ -108,6 +176,9 @@ inline WavFacts readWav(const QString &path)
     double peak = 0;
     for (sf_count_t i = 0; i < got; ++i)
         peak = std::max(peak, std::abs(samples[size_t(i)]));
+    facts.peak = peak;
+    samples.resize(size_t(std::max<sf_count_t>(got, 0)));
+    facts.loudness = loudnessOf(samples, info.channels, info.samplerate);
     sf_count_t first = 0;
     while (first < got && std::abs(samples[size_t(first)]) <= peak * 0.01)
         ++first;
@@ -115,6 +186,12 @@ inline WavFacts readWav(const QString &path)
     while (last > first && std::abs(samples[size_t(last - 1)]) <= peak * 0.01)
         --last;
     const double perSecond = double(info.samplerate) * info.channels;
+    const sf_count_t edgeSamples = std::min(got, sf_count_t(0.002 * perSecond));
+    double edge = 0;
+    for (sf_count_t i = 0; i < edgeSamples; ++i)
+        edge = std::max(
+            { edge, std::abs(samples[size_t(i)]), std::abs(samples[size_t(got - 1 - i)]) });
+    facts.edge = peak > 0 ? edge / peak : 0;
     if (perSecond > 0) {
         facts.leadSilence = double(first) / perSecond;
         facts.tailSilence = double(got - last) / perSecond;

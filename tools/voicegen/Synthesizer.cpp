@@ -1,7 +1,12 @@
-// Speech synthesis of one phrase at a time through libespeak-ng.
+// Speech synthesis of phrases: the engines a voice can be made with, what each needs and which
+// one a language uses.
 #include "Synthesizer.h"
 
-#include <espeak-ng/speak_lib.h>
+#include "CommandEngines.h"
+#include "EspeakEngines.h"
+#include "FliteEngine.h"
+
+#include <QRegularExpression>
 
 using namespace Qt::StringLiterals;
 
@@ -9,69 +14,90 @@ namespace voicegen {
 
 namespace {
 
-std::vector<int16_t> *collected = nullptr;
+const QString RecordPrefix = u"tavi-voicegen "_s;
 
-int collect(short *wav, int count, espeak_EVENT *)
+// The engines meant for a language, best first, before espeak-ng: the engines that are not
+// formant synthesizers, each only where it has a voice of its own for the language.
+QStringList preferred(const QString &language)
 {
-    if (wav && collected)
-        collected->insert(collected->end(), wav, wav + count);
-    return 0; // go on synthesizing
-}
-
-// Languages whose default voice is not the one to use. The Mandarin default reads the
-// dictionary's romanization of Chinese characters as English; this voice reads it as pinyin.
-QString voiceNameFor(const QString &language)
-{
-    if (language == u"cmn")
-        return u"cmn-latn-pinyin"_s;
-    return language;
+    if (language == u"en")
+        return { u"flite"_s, u"mbrola"_s };
+    if (language == u"ja")
+        return { u"open-jtalk"_s };
+    if (language == u"de" || language == u"fr")
+        return { u"pico"_s, u"mbrola"_s };
+    if (language == u"es" || language == u"it")
+        return { u"pico"_s };
+    return {};
 }
 
 } // namespace
 
-Synthesizer::Synthesizer()
+Engines::Engines()
 {
-    m_sampleRate
-        = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 0, nullptr, espeakINITIALIZE_DONT_EXIT);
-    if (m_sampleRate <= 0) {
-        m_sampleRate = 0;
-        m_error = u"the speech synthesizer's data could not be loaded"_s;
-        return;
+    m_engines.push_back(makeFliteEngine());
+    m_engines.push_back(makeOpenJTalkEngine());
+    m_engines.push_back(makePicoEngine());
+    m_engines.push_back(makeMbrolaEngine());
+    m_engines.push_back(makeEspeakEngine());
+    const QStringList listed = qEnvironmentVariable("TAVI_VOICEGEN_IGNORE")
+                                   .split(QRegularExpression(u"[,\\s]+"_s), Qt::SkipEmptyParts);
+    for (const QString &name : listed) {
+        if (byName(name))
+            m_ignored.append(name);
+        else
+            m_unknownIgnored.append(name);
     }
-    espeak_SetSynthCallback(collect);
-    // words per minute; a little slower than the default 175 so that single words stay clear
-    espeak_SetParameter(espeakRATE, 160, 0);
 }
 
-Synthesizer::~Synthesizer()
+Engines::~Engines() = default;
+
+QStringList Engines::names() const
 {
-    if (m_sampleRate > 0)
-        espeak_Terminate();
+    QStringList all;
+    for (const auto &e : m_engines)
+        all.append(e->name());
+    return all;
 }
 
-bool Synthesizer::selectLanguage(const QString &language)
+Engine *Engines::byName(const QString &name) const
 {
-    if (!isReady() || language.isEmpty())
-        return false;
-    const QByteArray name = voiceNameFor(language).toUtf8();
-    return espeak_SetVoiceByName(name.constData()) == EE_OK;
+    for (const auto &e : m_engines) {
+        if (e->name() == name)
+            return e.get();
+    }
+    return nullptr;
 }
 
-Speech Synthesizer::speak(const QString &text)
+QList<Candidate> Engines::candidates(const QString &language)
 {
-    Speech speech;
-    speech.sampleRate = m_sampleRate;
-    if (!isReady())
-        return speech;
-    const QByteArray utf8 = text.toUtf8();
-    collected = &speech.samples;
-    const espeak_ERROR result = espeak_Synth(utf8.constData(), size_t(utf8.size()) + 1, 0,
-        POS_CHARACTER, 0, espeakCHARS_UTF8 | espeakPHONEMES, nullptr, nullptr);
-    espeak_Synchronize();
-    collected = nullptr;
-    if (result != EE_OK)
-        speech.samples.clear();
-    return speech;
+    QList<Candidate> list;
+    QStringList order = preferred(language);
+    order.append(u"espeak-ng"_s);
+    for (const QString &name : order) {
+        Engine *engine = byName(name);
+        if (!engine->serves(language))
+            continue;
+        Candidate c{ engine, {} };
+        if (m_ignored.contains(name))
+            c.voice.missing = u"ignored: TAVI_VOICEGEN_IGNORE names it"_s;
+        else
+            c.voice = engine->find(language);
+        list.append(c);
+    }
+    return list;
+}
+
+QString madeWith(const QString &engine, const QString &voice)
+{
+    return RecordPrefix + engine + u'/' + voice;
+}
+
+QString engineOfRecord(const QString &record)
+{
+    if (!record.startsWith(RecordPrefix))
+        return {};
+    return record.mid(RecordPrefix.size()).section(u'/', 0, 0);
 }
 
 } // namespace voicegen

@@ -1,10 +1,12 @@
-// tavi-voicegen: writes a voice folder for a grammar from a phrase table with the speech
-// synthesizer, or checks that a folder holds every clip its grammar plays.
+// tavi-voicegen: writes a voice folder for a grammar from a phrase table with the best speech
+// engine installed for its language, checks that a folder holds every clip its grammar plays, or
+// lists the engines found.
 #include "Chime.h"
 #include "ClipAudio.h"
 #include "PhraseTable.h"
 #include "Synthesizer.h"
 #include "VoiceCheck.h"
+#include "VoiceMaker.h"
 #include "speech/ClipPath.h"
 #include "speech/grammars/Grammar.h"
 
@@ -13,7 +15,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -91,15 +98,115 @@ int writeChime(const QString &path)
     return 0;
 }
 
-int generate(
-    const QString &language, const QString &typeCode, QString tablePath, const QString &folder)
+// The built-in phrase tables' languages, by name.
+QStringList tableLanguages()
 {
-    voicegen::Synthesizer synth;
-    if (!synth.isReady())
-        return fail(ExitFailed, synth.error());
-    if (!synth.selectLanguage(language))
+    QStringList languages;
+    for (const QString &file : QDir(phraseDir()).entryList({ u"*.tsv"_s }, QDir::Files))
+        languages.append(file.chopped(4));
+    return languages;
+}
+
+void warnUnknownIgnored(const voicegen::Engines &engines)
+{
+    for (const QString &name : engines.unknownIgnored())
+        err() << "tavi-voicegen: TAVI_VOICEGEN_IGNORE names \"" << name
+              << "\", which is no engine; the engines are " << engines.names().join(u", "_s)
+              << Qt::endl;
+}
+
+// One line a language: the engines found, the one a voice is made with first, then those not
+// found and why.
+int listEngines(const QString &language)
+{
+    voicegen::Engines engines;
+    warnUnknownIgnored(engines);
+    const QStringList languages = language.isEmpty() ? tableLanguages() : QStringList{ language };
+    for (const QString &lang : languages) {
+        const QList<voicegen::Candidate> candidates = engines.candidates(lang);
+        if (candidates.isEmpty() && !language.isEmpty())
+            return fail(ExitUsage,
+                u"unknown language \"%1\": no speech engine has a voice for it"_s.arg(lang));
+        QStringList found;
+        QStringList missing;
+        for (const voicegen::Candidate &c : candidates) {
+            if (c.voice.found())
+                found.append(c.engine->name() + u'/' + c.voice.voice);
+            else
+                missing.append(c.engine->name() + u": "_s + c.voice.missing);
+        }
+        out() << lang << ": " << (found.isEmpty() ? u"none"_s : found.join(u", "_s));
+        if (!missing.isEmpty())
+            out() << "; not found: " << missing.join(u"; "_s);
+        out() << Qt::endl;
+    }
+    return 0;
+}
+
+// The engine named most often by the clips already in the folder: the one its clips were
+// made with. Empty when none names one (clips of one's own, or of a generator before engines).
+QString recordedEngine(const QList<voicegen::ClipFile> &present)
+{
+    QMap<QString, int> count;
+    for (const voicegen::ClipFile &c : present) {
+        const QString engine = voicegen::engineOfRecord(c.record);
+        if (!engine.isEmpty())
+            ++count[engine];
+    }
+    QString best;
+    for (auto it = count.cbegin(); it != count.cend(); ++it) {
+        if (best.isEmpty() || it.value() > count.value(best))
+            best = it.key();
+    }
+    return best;
+}
+
+// The middle loudness of the clips already in the folder, which the new ones are brought to;
+// none when no clip there has sound.
+std::optional<double> loudnessOf(const QList<voicegen::ClipFile> &present)
+{
+    std::vector<double> levels;
+    for (const voicegen::ClipFile &c : present) {
+        const double level = voicegen::loudness(c.speech);
+        if (std::isfinite(level))
+            levels.push_back(level);
+    }
+    if (levels.empty())
+        return std::nullopt;
+    std::sort(levels.begin(), levels.end());
+    return levels[levels.size() / 2];
+}
+
+int generate(const QString &language, const QString &typeCode, QString tablePath,
+    const QString &folder, const QString &forced)
+{
+    voicegen::Engines engines;
+    warnUnknownIgnored(engines);
+    const QList<voicegen::Candidate> candidates = engines.candidates(language);
+    if (candidates.isEmpty())
         return fail(ExitUsage,
-            u"unknown language \"%1\": the speech synthesizer has no voice for it"_s.arg(language));
+            u"unknown language \"%1\": no speech engine has a voice for it"_s.arg(language));
+    QList<voicegen::Candidate> order;
+    if (!forced.isEmpty()) {
+        if (!engines.byName(forced))
+            return fail(ExitUsage,
+                u"unknown engine \"%1\"; the engines are %2"_s.arg(
+                    forced, engines.names().join(u", "_s)));
+        const auto chosen = std::find_if(candidates.begin(), candidates.end(),
+            [&](const voicegen::Candidate &c) { return c.engine->name() == forced; });
+        if (chosen == candidates.end())
+            return fail(ExitUsage, u"the engine %1 does not speak \"%2\""_s.arg(forced, language));
+        if (!chosen->voice.found())
+            return fail(ExitUsage,
+                u"the engine %1 is not installed for \"%2\": %3"_s.arg(
+                    forced, language, chosen->voice.missing));
+        order.append(*chosen);
+    } else {
+        for (const voicegen::Candidate &c : candidates) {
+            if (c.voice.found())
+                order.append(c);
+        }
+    }
 
     if (tablePath.isEmpty())
         tablePath = QDir(phraseDir()).filePath(language + u".tsv"_s);
@@ -138,27 +245,46 @@ int generate(
         return fail(ExitFailed, u"cannot create the folder %1"_s.arg(folder));
 
     // Clips already there are kept as they are: the folder is filled in, never emptied.
-    int written = 0;
-    int kept = 0;
+    QList<voicegen::Phrase> needed;
+    QList<voicegen::ClipFile> present;
     for (const QString &clip : clips) {
         const QString path = QDir(folder).filePath(clip);
-        if (QFileInfo::exists(path)) {
-            ++kept;
-            continue;
-        }
-        const voicegen::Phrase *phrase = table.find(clip);
-        const voicegen::Speech shaped = voicegen::shapeClip(synth.speak(phrase->spoken()));
-        if (shaped.samples.empty())
-            return fail(ExitFailed,
-                u"the speech synthesizer gave no sound for %1 (\"%2\")"_s.arg(
-                    clip, phrase->spoken()));
-        const QString problem = voicegen::writeWav(path, shaped);
-        if (!problem.isEmpty())
-            return fail(ExitFailed, u"cannot write %1: %2"_s.arg(path, problem));
-        ++written;
+        if (QFileInfo::exists(path))
+            present.append(voicegen::readClip(path));
+        else
+            needed.append(*table.find(clip));
     }
-    out() << folder << ": " << written << " clips written, " << kept << " kept (" << language
-          << ", type " << typeCode << ")" << Qt::endl;
+    const qsizetype kept = present.size();
+
+    QString madeWith = u"nothing"_s;
+    if (!needed.isEmpty()) {
+        // The clips that are there keep the voice's speaker: its engine goes first.
+        const QString recorded = recordedEngine(present);
+        const auto same = std::find_if(order.begin(), order.end(),
+            [&](const voicegen::Candidate &c) { return c.engine->name() == recorded; });
+        if (same != order.end() && forced.isEmpty())
+            std::rotate(order.begin(), same, same + 1);
+        const voicegen::MadeClips made
+            = voicegen::makeClips(order, language, needed, loudnessOf(present));
+        for (const QString &note : made.notes)
+            err() << "tavi-voicegen: " << note << Qt::endl;
+        if (!made.failure.isEmpty())
+            return fail(ExitFailed, made.failure);
+        if (!recorded.isEmpty() && recorded != made.engine)
+            err() << "tavi-voicegen: " << folder << " was made with " << recorded << "; its "
+                  << needed.size() << " missing clips are made with " << made.engine
+                  << ", which sounds different" << Qt::endl;
+        madeWith = made.engine + u'/' + made.voice;
+        const QString record = voicegen::madeWith(made.engine, made.voice);
+        for (qsizetype i = 0; i < needed.size(); ++i) {
+            const QString path = QDir(folder).filePath(needed[i].clip);
+            const QString problem = voicegen::writeWav(path, made.clips[size_t(i)], record);
+            if (!problem.isEmpty())
+                return fail(ExitFailed, u"cannot write %1: %2"_s.arg(path, problem));
+        }
+    }
+    out() << folder << ": " << needed.size() << " clips written, " << kept << " kept (" << language
+          << ", type " << typeCode << ", " << madeWith << ")" << Qt::endl;
     return 0;
 }
 
@@ -172,18 +298,19 @@ int main(int argc, char *argv[])
 
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        u"Writes the clips of a voice folder with the speech synthesizer:\n"
-        "  tavi-voicegen --lang LANGUAGE --type CODE [--phrases FILE] FOLDER\n"
+        u"Writes the clips of a voice folder with the best speech engine for the language:\n"
+        "  tavi-voicegen [--engine NAME] --lang LANGUAGE --type CODE [--phrases FILE] FOLDER\n"
         "Checks that a voice folder holds every clip its grammar plays:\n"
         "  tavi-voicegen --check FOLDER --type CODE\n"
         "Writes the built-in chime played before interval announcements:\n"
         "  tavi-voicegen --chime FILE\n"
+        "Lists the speech engines found for each language, the one a voice is made with first:\n"
+        "  tavi-voicegen --engines [--lang LANGUAGE]\n"
         "Exit status: 0 done or complete, 1 failed or incomplete, 2 bad arguments."_s);
     parser.addHelpOption();
     parser.addVersionOption();
     const QCommandLineOption langOption(u"lang"_s,
-        u"Language of the synthesizer's voice (en, ja, cmn ...); the phrase table is "
-        "LANGUAGE.tsv."_s,
+        u"Language of the voice (en, ja, cmn ...); the phrase table is LANGUAGE.tsv."_s,
         u"LANGUAGE"_s);
     const QCommandLineOption typeOption(u"type"_s,
         u"Grammar type code: %1."_s.arg(speech::GrammarCodes().join(u", "_s)), u"CODE"_s);
@@ -193,7 +320,14 @@ int main(int argc, char *argv[])
         u"check"_s, u"Check the voice folder FOLDER."_s, u"FOLDER"_s);
     const QCommandLineOption chimeOption(
         u"chime"_s, u"Write the built-in chime to FILE (kept when it is there)."_s, u"FILE"_s);
-    parser.addOptions({ langOption, typeOption, phrasesOption, checkOption, chimeOption });
+    const QCommandLineOption enginesOption(u"engines"_s,
+        u"List the speech engines found for each language of a phrase table, or for LANGUAGE."_s);
+    const QCommandLineOption engineOption(u"engine"_s,
+        u"Make the voice with this engine alone: flite, open-jtalk, pico, mbrola or "
+        "espeak-ng."_s,
+        u"NAME"_s);
+    parser.addOptions({ langOption, typeOption, phrasesOption, checkOption, chimeOption,
+        enginesOption, engineOption });
     parser.addPositionalArgument(u"FOLDER"_s, u"The voice folder to write or fill in."_s);
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(ExitUsage, parser.errorText());
@@ -208,9 +342,16 @@ int main(int argc, char *argv[])
 
     if (parser.isSet(chimeOption)) {
         if (parser.isSet(typeOption) || parser.isSet(langOption) || parser.isSet(checkOption)
+            || parser.isSet(enginesOption) || parser.isSet(engineOption)
             || !parser.positionalArguments().isEmpty())
             return fail(ExitUsage, u"--chime takes only the file"_s);
         return writeChime(parser.value(chimeOption));
+    }
+    if (parser.isSet(enginesOption)) {
+        if (parser.isSet(typeOption) || parser.isSet(checkOption) || parser.isSet(phrasesOption)
+            || parser.isSet(engineOption) || !parser.positionalArguments().isEmpty())
+            return fail(ExitUsage, u"--engines takes only --lang"_s);
+        return listEngines(parser.value(langOption));
     }
 
     const QString typeCode = parser.value(typeOption);
@@ -223,13 +364,16 @@ int main(int argc, char *argv[])
 
     const QStringList folders = parser.positionalArguments();
     if (parser.isSet(checkOption)) {
-        if (!folders.isEmpty() || parser.isSet(langOption))
+        if (!folders.isEmpty() || parser.isSet(langOption) || parser.isSet(engineOption))
             return fail(ExitUsage, u"--check takes only the folder and --type"_s);
         return checkFolder(parser.value(checkOption), typeCode);
     }
     if (!parser.isSet(langOption))
         return fail(ExitUsage, u"--lang LANGUAGE is needed"_s);
+    if (parser.isSet(engineOption) && parser.value(engineOption).isEmpty())
+        return fail(ExitUsage, u"--engine needs the name of an engine"_s);
     if (folders.size() != 1)
         return fail(ExitUsage, u"name one voice folder to write"_s);
-    return generate(parser.value(langOption), typeCode, parser.value(phrasesOption), folders[0]);
+    return generate(parser.value(langOption), typeCode, parser.value(phrasesOption), folders[0],
+        parser.value(engineOption));
 }
