@@ -13,6 +13,8 @@
 #include "settings/HomeFolder.h"
 #include "settings/SafeFile.h"
 #include "speech/PulseOutput.h"
+#include "speech/SystemSpeech.h"
+#include "speech/SystemSpeechOutput.h"
 #include "window/MessageBoxes.h"
 #include "window/Notices.h"
 #include "window/OptionsMenu.h"
@@ -54,6 +56,7 @@ public:
     }
     bool check(const QString &path, QString *why) override { return m_inner.check(path, why); }
     void prepare(const QStringList &clips) override { m_inner.prepare(clips); }
+    void announcing(const QStringList &clips) override { m_inner.announcing(clips); }
     void finish() override { m_inner.finish(); }
     void cut() override { m_inner.cut(); }
     void setVolume(double level) override { m_inner.setVolume(level); }
@@ -217,9 +220,12 @@ int main(int argc, char *argv[])
 
     SystemClock clock;
     speech::PulseOutput sound;
+    // A voice whose folder is "<speech:LANGUAGE>" speaks through the desktop's speech.
+    speech::SystemSpeech systemSpeech;
+    speech::SystemSpeechOutput voices(sound, systemSpeech);
     if (say) {
         NoBoxes quiet;
-        CountingOutput counted(sound);
+        CountingOutput counted(voices);
         frmTAVI window(clock, counted, quiet);
         window.notices().setPresenter({}); // standard error only
         window.stopTick();
@@ -259,8 +265,11 @@ int main(int argc, char *argv[])
     case app::SayServer::Start::AlreadyRunning:
         return 1;
     }
-    frmTAVI window(clock, sound, boxes);
+    frmTAVI window(clock, voices, boxes);
     boxes.setParent(&window);
+    voices.setReport([&window](const QString &line) {
+        window.notices().tell(QStringLiteral("TAVI: System speech"), line);
+    });
     options::ClockOptions options(clock, sound, boxes);
     options.load();
     window.setAnnouncementGate(&options);

@@ -103,6 +103,7 @@ Announcer::Result Announcer::announce(
         m_gate->playing(*kind);
     if (!lead.isEmpty())
         clips.prepend(lead);
+    m_sound.announcing(clips);
     playChecked(clips);
     if (m_stopped)
         result.outcome = Outcome::Stopped;

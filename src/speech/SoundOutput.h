@@ -28,6 +28,9 @@ public:
     // clips are those it is expected to play (as play() will be given them), which may be made
     // ready ahead; it may play others, and nothing is played here.
     virtual void prepare(const QStringList &clips = {}) { (void)clips; }
+    // The clips of one announcement, every one checked, about to be played in this order (an
+    // output that speaks them as one sentence needs to know them all before the first).
+    virtual void announcing(const QStringList &clips) { (void)clips; }
     // Stops at once what plays and what was handed over to follow it: nothing more of it is
     // heard, and a play() or check() under way returns (check() with false).
     virtual void cut() { }

@@ -2,7 +2,7 @@
 // one a language uses.
 #pragma once
 
-#include "PhraseTable.h"
+#include "speech/PhraseTable.h"
 
 #include <QList>
 #include <QString>
@@ -13,6 +13,9 @@
 #include <vector>
 
 namespace voicegen {
+
+using speech::Phrase;
+using speech::PhraseTable;
 
 struct Speech
 {

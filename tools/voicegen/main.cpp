@@ -3,11 +3,11 @@
 // lists the engines found.
 #include "Chime.h"
 #include "ClipAudio.h"
-#include "PhraseTable.h"
 #include "Synthesizer.h"
 #include "VoiceCheck.h"
 #include "VoiceMaker.h"
 #include "speech/ClipPath.h"
+#include "speech/PhraseTable.h"
 #include "speech/grammars/Grammar.h"
 
 #include <QCommandLineParser>
@@ -51,14 +51,6 @@ int fail(int status, const QString &message)
 
 // Installed: <prefix>/bin/tavi-voicegen beside <prefix>/share/tavi/voices; in the build
 // tree the source tree's tables are used.
-QString phraseDir()
-{
-    const QDir installed(QCoreApplication::applicationDirPath() + u"/../"_s
-        + QStringLiteral(TAVI_VOICES_INSTALL_DIR));
-    if (installed.exists())
-        return installed.absolutePath();
-    return QStringLiteral(TAVI_VOICES_SOURCE_DIR);
-}
 
 int checkFolder(const QString &folder, const QString &typeCode)
 {
@@ -102,7 +94,8 @@ int writeChime(const QString &path)
 QStringList tableLanguages()
 {
     QStringList languages;
-    for (const QString &file : QDir(phraseDir()).entryList({ u"*.tsv"_s }, QDir::Files))
+    for (const QString &file :
+        QDir(speech::phraseTableFolder()).entryList({ u"*.tsv"_s }, QDir::Files))
         languages.append(file.chopped(4));
     return languages;
 }
@@ -209,14 +202,14 @@ int generate(const QString &language, const QString &typeCode, QString tablePath
     }
 
     if (tablePath.isEmpty())
-        tablePath = QDir(phraseDir()).filePath(language + u".tsv"_s);
+        tablePath = QDir(speech::phraseTableFolder()).filePath(language + u".tsv"_s);
     QFile tableFile(tablePath);
     if (!tableFile.open(QIODevice::ReadOnly))
         return fail(ExitFailed,
             u"no phrase table for language \"%1\": %2: %3"_s.arg(
                 language, tablePath, tableFile.errorString()));
     const voicegen::PhraseTable table
-        = voicegen::parsePhraseTable(QString::fromUtf8(tableFile.readAll()));
+        = speech::parsePhraseTable(QString::fromUtf8(tableFile.readAll()));
     for (const QString &e : table.errors)
         err() << "tavi-voicegen: " << tablePath << ": " << e << Qt::endl;
     if (!table.errors.isEmpty())

@@ -1,11 +1,13 @@
-// The phrase table of a built-in voice: for each clip name, the words it says.
+// The phrase table of a built-in voice: for each clip name, the words it says. The voice
+// generator speaks them into clips; the clock's "System speech" voice has the desktop's speech
+// say them.
 #pragma once
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 
-namespace voicegen {
+namespace speech {
 
 struct Phrase
 {
@@ -34,4 +36,11 @@ PhraseTable parsePhraseTable(const QString &content);
 // The words of a sequence of clips, joined by blanks; a clip the table lacks gives "<name?>".
 QString sentenceFor(const PhraseTable &table, const QStringList &clips);
 
-} // namespace voicegen
+// The folder of the phrase tables (LANGUAGE.tsv): beside the installed program, else the source
+// tree's data/voices.
+QString phraseTableFolder();
+// The table of language ("en"), read from phraseTableFolder(); errors says why when it cannot be
+// read or does not parse.
+PhraseTable readPhraseTable(const QString &language);
+
+} // namespace speech

@@ -1,11 +1,15 @@
 // The phrase table of a built-in voice: for each clip name, the words it says.
-#include "PhraseTable.h"
+#include "speech/PhraseTable.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 
 #include <QSet>
 
 using namespace Qt::StringLiterals;
 
-namespace voicegen {
+namespace speech {
 
 const Phrase *PhraseTable::find(const QString &clip) const
 {
@@ -64,4 +68,24 @@ QString sentenceFor(const PhraseTable &table, const QStringList &clips)
     return words.join(u' ');
 }
 
-} // namespace voicegen
+QString phraseTableFolder()
+{
+    const QDir installed(QCoreApplication::applicationDirPath() + u"/../"_s
+        + QStringLiteral(TAVI_VOICES_INSTALL_DIR));
+    if (installed.exists())
+        return installed.absolutePath();
+    return QStringLiteral(TAVI_VOICES_SOURCE_DIR);
+}
+
+PhraseTable readPhraseTable(const QString &language)
+{
+    QFile file(QDir(phraseTableFolder()).filePath(language + u".tsv"_s));
+    if (!file.open(QIODevice::ReadOnly)) {
+        PhraseTable none;
+        none.errors.append(u"%1: %2"_s.arg(file.fileName(), file.errorString()));
+        return none;
+    }
+    return parsePhraseTable(QString::fromUtf8(file.readAll()));
+}
+
+} // namespace speech
