@@ -151,6 +151,12 @@ void frmTAVI::lookAtAlarms(const QDateTime &now)
 
 void frmTAVI::mnuAlarms_Click()
 {
+    // One list at a time: asked again, the open one comes to the front.
+    if (auto *open = findChild<app::AlarmsDialog *>(); open && open->isVisible()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
     QStringList voiceFolders;
     for (const QAction *entry : mnuSlot) {
         if (entry->isVisible() && !entry->text().isEmpty())
@@ -169,5 +175,8 @@ void frmTAVI::mnuAlarms_Click()
         if (!m_ringer->setAlarms(dialog->alarms(), &why))
             m_notices->tell(u"Alarms not saved"_s, u"The alarms could not be saved: %1"_s.arg(why));
     });
-    dialog->open();
+    // Not modal: an alarm that rings meanwhile is stopped or snoozed in the window as ever.
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
 }

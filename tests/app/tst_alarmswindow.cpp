@@ -120,6 +120,9 @@ void tst_AlarmsWindow::dialogListsAndSaves()
     app::AlarmsDialog *d = r.openDialog();
     QVERIFY(d);
     QTRY_VERIFY(d->isVisible());
+    // Asked again, the same list comes to the front.
+    ui(r.w).mnuAlarms->trigger();
+    QCOMPARE(r.w.findChildren<app::AlarmsDialog *>().size(), 1);
     QCOMPARE(d->lstAlarms->count(), 2);
     QVERIFY2(d->lstAlarms->item(0)->text().contains(u"the clock's alarm"_s),
         qPrintable(d->lstAlarms->item(0)->text()));
