@@ -7,6 +7,10 @@
 
 #include <libspeechd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 using namespace Qt::StringLiterals;
 
 namespace speech {
@@ -65,6 +69,10 @@ bool SystemSpeech::answers()
         disconnectNow();
     }
     char *error = nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    // libspeechd 0.11 keeps a string of each connection it opens to the end of the program.
+    __lsan::ScopedDisabler libraryKeepsAString;
+#endif
     SPDConnection *c = spd_open2("tavi", "clock", nullptr, SPD_MODE_THREADED, nullptr, 1, &error);
     free(error);
     if (!c)
