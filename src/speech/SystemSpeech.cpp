@@ -88,6 +88,20 @@ bool SystemSpeech::answers()
     return true;
 }
 
+bool SystemSpeech::running()
+{
+    char *error = nullptr;
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan::ScopedDisabler libraryKeepsAString;
+#endif
+    SPDConnection *c = spd_open2("tavi", "probe", nullptr, SPD_MODE_SINGLE, nullptr, 0, &error);
+    free(error);
+    if (!c)
+        return false;
+    spd_close(c);
+    return true;
+}
+
 bool SystemSpeech::say(const QString &text, const QString &language)
 {
     if (!answers())

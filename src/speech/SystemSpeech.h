@@ -23,6 +23,8 @@ public:
     // Whether Speech Dispatcher answers now: connected (started as the desktop starts it, where
     // it is not running), or connected again after it went away.
     bool answers();
+    // Whether a Speech Dispatcher runs for this user and answers; none is started to find out.
+    static bool running();
     // Says text in language ("en") and returns once it has been said or cut, events being
     // handled meanwhile; false when it could not be said (the server does not answer, or says
     // nothing of it within a bound of its own).

@@ -8,6 +8,7 @@
 #include "VoiceMaker.h"
 #include "speech/ClipPath.h"
 #include "speech/PhraseTable.h"
+#include "speech/SystemSpeech.h"
 #include "speech/grammars/Grammar.h"
 
 #include <QCommandLineParser>
@@ -299,6 +300,8 @@ int main(int argc, char *argv[])
         "  tavi-voicegen --chime FILE\n"
         "Lists the speech engines found for each language, the one a voice is made with first:\n"
         "  tavi-voicegen --engines [--lang LANGUAGE]\n"
+        "Tells whether the desktop's speech (Speech Dispatcher) runs and answers:\n"
+        "  tavi-voicegen --system-speech\n"
         "Exit status: 0 done or complete, 1 failed or incomplete, 2 bad arguments."_s);
     parser.addHelpOption();
     parser.addVersionOption();
@@ -319,8 +322,10 @@ int main(int argc, char *argv[])
         u"Make the voice with this engine alone: flite, open-jtalk, pico, mbrola or "
         "espeak-ng."_s,
         u"NAME"_s);
+    const QCommandLineOption systemSpeechOption(u"system-speech"_s,
+        u"Exit 0 when Speech Dispatcher runs for this user and answers (none is started)."_s);
     parser.addOptions({ langOption, typeOption, phrasesOption, checkOption, chimeOption,
-        enginesOption, engineOption });
+        enginesOption, engineOption, systemSpeechOption });
     parser.addPositionalArgument(u"FOLDER"_s, u"The voice folder to write or fill in."_s);
     if (!parser.parse(QCoreApplication::arguments()))
         return fail(ExitUsage, parser.errorText());
@@ -339,6 +344,14 @@ int main(int argc, char *argv[])
             || !parser.positionalArguments().isEmpty())
             return fail(ExitUsage, u"--chime takes only the file"_s);
         return writeChime(parser.value(chimeOption));
+    }
+    if (parser.isSet(systemSpeechOption)) {
+        if (parser.optionNames().size() != 1 || !parser.positionalArguments().isEmpty())
+            return fail(ExitUsage, u"--system-speech takes nothing else"_s);
+        const bool answers = speech::SystemSpeech::running();
+        out() << (answers ? "Speech Dispatcher answers" : "Speech Dispatcher does not answer")
+              << Qt::endl;
+        return answers ? 0 : ExitFailed;
     }
     if (parser.isSet(enginesOption)) {
         if (parser.isSet(typeOption) || parser.isSet(checkOption) || parser.isSet(phrasesOption)
