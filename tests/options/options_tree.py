@@ -11,6 +11,7 @@ import time
 
 try:
     import pyatspi
+    from tree_walk import find, labels_of, nodes, xdo
 except ImportError:
     print("python3-pyatspi is not installed")
     sys.exit(77)
@@ -21,44 +22,6 @@ desktop = pyatspi.Registry.getDesktop(0)
 env = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1", QT_ACCESSIBILITY="1")
 clock = subprocess.Popen([tavi], cwd=work, env=env, stderr=subprocess.DEVNULL)
 problems = []
-
-
-def xdo(*args):
-    return subprocess.run(["xdotool", *args], capture_output=True, text=True).stdout.split()
-
-
-def find(node, test, depth=0):
-    if depth > 30:
-        return None
-    if test(node):
-        return node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is None:
-            continue
-        found = find(child, test, depth + 1)
-        if found:
-            return found
-    return None
-
-
-def nodes(node, depth=0):
-    yield node
-    if depth > 30:
-        return
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from nodes(child, depth + 1)
-
-
-def labels_of(node):
-    names = []
-    for relation in node.getRelationSet():
-        if relation.getRelationType() == pyatspi.RELATION_LABELLED_BY:
-            for i in range(relation.getNTargets()):
-                names.append(relation.getTarget(i).name)
-    return names
 
 
 try:
