@@ -14,6 +14,8 @@ import subprocess
 import sys
 import time
 
+# The helpers beside this script are read, not compiled into the source tree.
+sys.dont_write_bytecode = True
 try:
     import pyatspi
     from tree_walk import find, labels_of, nodes, xdo
