@@ -229,7 +229,7 @@ int main(int argc, char *argv[])
         frmTAVI window(clock, counted, quiet);
         window.notices().setPresenter({}); // standard error only
         window.stopTick();
-        options::ClockOptions options(clock, sound, quiet); // volume and output
+        options::ClockOptions options(clock, voices, quiet); // volume and output
         options.load();
         const speech::Announcer::Result said = window.speakNow(speech::Announcer::Source::Say);
         sound.finish();
@@ -270,10 +270,10 @@ int main(int argc, char *argv[])
     voices.setReport([&window](const QString &line) {
         window.notices().tell(QStringLiteral("TAVI: System speech"), line);
     });
-    options::ClockOptions options(clock, sound, boxes);
+    options::ClockOptions options(clock, voices, boxes);
     options.load();
     window.setAnnouncementGate(&options);
-    app::OptionsMenu optionsMenu(options, sound);
+    app::OptionsMenu optionsMenu(options, voices);
     optionsMenu.addMenuEntries(window.settingMenu());
 
     sayServer.setShower([&window] { window.setShown(true); });

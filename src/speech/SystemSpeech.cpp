@@ -4,6 +4,8 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+#include <algorithm>
+#include <cmath>
 
 #include <libspeechd.h>
 
@@ -107,6 +109,9 @@ bool SystemSpeech::say(const QString &text, const QString &language)
     if (!answers())
         return false;
     spd_set_language(spd(m_connection), language.toUtf8().constData());
+    // Speech Dispatcher's scale: -100 silent, 0 as the user set it, 100 the loudest.
+    spd_set_volume(
+        spd(m_connection), int(std::lround(std::clamp(m_volume, 0.0, 1.0) * 100.0)) - 100);
     QEventLoop loop;
     bool done = false;
     const QMetaObject::Connection heard

@@ -31,6 +31,9 @@ public:
     bool say(const QString &text, const QString &language);
     // Cuts what is being said.
     void cut();
+    // How loud what is said from now on is, 0.0 to 1.0 of the loudness the user set for the
+    // desktop's speech (never louder than that).
+    void setVolume(double level) { m_volume = level; }
 
 signals:
     void ended(qulonglong message); // from the library's thread, queued
@@ -42,6 +45,7 @@ private:
     QEventLoop *m_waiting = nullptr; // while say() waits
     int m_speaking = -1; // the message being said
     bool m_cut = false;
+    double m_volume = 1.0;
 };
 
 } // namespace speech

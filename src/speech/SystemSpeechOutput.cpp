@@ -145,6 +145,13 @@ void SystemSpeechOutput::play(const QString &path)
         speechAnswers(); // told, and the next announcement plays the clips
 }
 
+void SystemSpeechOutput::setVolume(double level)
+{
+    // The announcement and alarm volumes, and an alarm's rising one, hold for the speech too.
+    m_speech.setVolume(level);
+    m_clips.setVolume(level);
+}
+
 void SystemSpeechOutput::cut()
 {
     m_speech.cut();

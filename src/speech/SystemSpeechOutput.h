@@ -38,7 +38,7 @@ public:
     void announcing(const QStringList &clips) override;
     void cut() override;
     void finish() override { m_clips.finish(); }
-    void setVolume(double level) override { m_clips.setVolume(level); }
+    void setVolume(double level) override;
     QList<Output> outputs() override { return m_clips.outputs(); }
     void setOutput(const QString &name) override { m_clips.setOutput(name); }
 

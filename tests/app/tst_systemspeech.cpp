@@ -9,12 +9,15 @@
 #include "ScratchDir.h"
 #include "SkipOrFail.h"
 #include "WindowUi.h"
+#include "alarms/Ringer.h"
+#include "schedule/AlarmsFile.h"
 #include "speech/SystemSpeech.h"
 #include "speech/SystemSpeechOutput.h"
 #include "window/Notices.h"
 #include "window/frmTAVI.h"
 
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 
 using namespace Qt::StringLiterals;
@@ -33,6 +36,7 @@ private slots:
     void speaksTheTimeAsOneSentence_data();
     void speaksTheTimeAsOneSentence();
     void clipsPlayWhileItDoesNotAnswer();
+    void alarmRisesInTheSpeechToo();
     void markerFolders_data();
     void markerFolders();
 };
@@ -110,6 +114,39 @@ void tst_SystemSpeech::clipsPlayWhileItDoesNotAnswer()
     QVERIFY(clips.played.isEmpty());
     QCOMPARE(reports.size(), 2);
     QVERIFY2(reports[1].contains(u"answers again"_s), qPrintable(reports[1]));
+}
+
+void tst_SystemSpeech::alarmRisesInTheSpeechToo()
+{
+    ScratchDir dir;
+    PrivateSpeech server(dir.path());
+    QVERIFY(server.start());
+    schedule::AlarmEntry a;
+    a.section = u"Alarm1"_s;
+    a.time = QTime(7, 45);
+    a.repeats = 3;
+    a.rampSeconds = 30;
+    QVERIFY(schedule::saveAlarmsFile(schedule::AlarmsFileName.toString(), { a }, {}).ok);
+    FakeClock clock(QDateTime(Day, QTime(7, 44, 59)));
+    FakeSoundOutput clips;
+    speech::SystemSpeech speech;
+    speech::SystemSpeechOutput output(clips, speech);
+    FakeMessageBoxes boxes;
+    frmTAVI w(clock, output, boxes);
+    w.EnableVoiceSlot(1, u"<speech:en>"_s);
+    w.mnuVoice_Click(1);
+    ui(w).LanSet->Combo1[1]->setEditText(u"En"_s);
+    w.ringer().setPause(std::chrono::milliseconds(0));
+    // Fifteen seconds pass with each announcement: 0, 15 and 30 s into the ramp.
+    connect(&w.announcer(), &speech::Announcer::started, this, [&] { clock.advance(15); });
+    QSignalSpy stopped(&w.ringer(), &alarms::Ringer::ringingStopped);
+    w.Timer2_Timer();
+    clock.set(QDateTime(Day, QTime(7, 45)));
+    w.Timer2_Timer();
+    QVERIFY(stopped.wait(10000));
+    QCOMPARE(server.said(), QStringList(3, u"seven forty five"_s));
+    // A fifth of the volume, three fifths, all of it: never louder than the user set it (0).
+    QCOMPARE(server.volumes(), (QStringList{ u"-80.00"_s, u"-40.00"_s, u"0.00"_s }));
 }
 
 void tst_SystemSpeech::markerFolders_data()

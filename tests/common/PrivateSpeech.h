@@ -37,7 +37,8 @@ public:
             "AudioOutputMethod \"alsa\"\n"
             "AudioALSADevice \"null\"\n"_s);
         writeText(folder + u"/conf/modules/tavitest.conf"_s,
-            u"GenericExecuteSynth \"echo \\'$DATA\\' >> %1/said.txt\"\n"
+            u"GenericExecuteSynth \"echo \\'$DATA\\' >> %1/said.txt; echo $VOLUME >> "
+            u"%1/volumes.txt\"\n"
             "AddVoice \"en\" \"MALE1\" \"en\"\n"
             "AddVoice \"ja\" \"MALE1\" \"ja\"\n"
             "GenericLanguage \"en\" \"en\" \"utf-8\"\n"
@@ -74,18 +75,21 @@ public:
             m_server.kill();
         m_server.waitForFinished(5000);
     }
-    QStringList said() const
-    {
-        using namespace Qt::StringLiterals;
-        QFile f(m_folder + u"/said.txt"_s);
-        if (!f.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
-    }
+    // What the module was given to say, a message a line.
+    QStringList said() const { return lines(QStringLiteral("said.txt")); }
+    // The volume of each, on Speech Dispatcher's scale (-100 silent, 0 as set, 100 loudest).
+    QStringList volumes() const { return lines(QStringLiteral("volumes.txt")); }
 
     QString socket() const { return m_folder + QStringLiteral("/speechd.sock"); }
 
 private:
+    QStringList lines(const QString &name) const
+    {
+        QFile f(m_folder + u'/' + name);
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        return QString::fromUtf8(f.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    }
     static bool writeText(const QString &path, const QString &text)
     {
         QFile f(path);
