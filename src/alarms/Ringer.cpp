@@ -20,6 +20,7 @@ namespace {
 constexpr qsizetype MaxStateBytes = 64 * 1024;
 constexpr QStringView SeenKey = u"Seen";
 constexpr QStringView RangPrefix = u"Rang.";
+constexpr QStringView SnoozedPrefix = u"Snoozed.";
 
 QString alarmName(const AlarmEntry &alarm)
 {
@@ -100,6 +101,7 @@ void Ringer::readState()
     QString why;
     const QString text = settings::decodeKeyValueFile(bytes, &why);
     QHash<QString, QDate> rung;
+    QHash<QString, QDateTime> snoozed;
     for (const QStringView line : QStringView(text).split(u'\n')) {
         const qsizetype eq = line.indexOf(u'=');
         if (eq <= 0)
@@ -115,15 +117,21 @@ void Ringer::readState()
             const QDate day = QDate::fromString(value, Qt::ISODate);
             if (day.isValid())
                 rung.insert(key.sliced(RangPrefix.size()).toString(), day);
+        } else if (key.startsWith(SnoozedPrefix)) {
+            const QDateTime until = QDateTime::fromString(value, Qt::ISODate);
+            if (until.isValid())
+                snoozed.insert(key.sliced(SnoozedPrefix.size()).toString(), until);
         }
     }
     m_plan.setRungDays(rung);
+    m_plan.setSnoozes(snoozed);
 }
 
 void Ringer::saveState()
 {
     // Without alarms there is nothing to keep, and no file is made.
-    if (m_folder.isEmpty() || (m_plan.alarms().isEmpty() && m_plan.rungDays().isEmpty()))
+    if (m_folder.isEmpty()
+        || (m_plan.alarms().isEmpty() && m_plan.rungDays().isEmpty() && m_plan.snoozes().isEmpty()))
         return;
     QString text
         = u"; When the clock last looked at the time, and the day each alarm last rang.\n"_s;
@@ -133,6 +141,12 @@ void Ringer::saveState()
     sections.sort();
     for (const QString &section : std::as_const(sections))
         text += u"%1%2=%3\n"_s.arg(RangPrefix, section, rung.value(section).toString(Qt::ISODate));
+    const QHash<QString, QDateTime> &snoozed = m_plan.snoozes();
+    sections = snoozed.keys();
+    sections.sort();
+    for (const QString &section : std::as_const(sections))
+        text += u"%1%2=%3\n"_s.arg(
+            SnoozedPrefix, section, snoozed.value(section).toString(Qt::ISODate));
     const settings::SaveResult saved
         = settings::saveWhole(QDir(m_folder).filePath(StateFileName.toString()), text.toUtf8());
     if (!saved.ok)
@@ -310,6 +324,7 @@ bool Ringer::snooze()
     if (m_ringing) {
         const AlarmEntry alarm = m_ringing->alarm;
         m_plan.snooze(indexOf(alarm.section), now);
+        saveState(); // a clock ended meanwhile rings it all the same
         finish(now.addSecs(qint64(alarm.snoozeMinutes) * 60));
         return true;
     }
@@ -321,6 +336,7 @@ bool Ringer::snooze()
     if (index < 0)
         return false;
     m_plan.snooze(index, now);
+    saveState();
     const AlarmEntry &alarm = m_plan.alarms()[index];
     emit ringingStopped(alarm, now.addSecs(qint64(alarm.snoozeMinutes) * 60));
     return true;

@@ -22,8 +22,8 @@ class Clock;
 
 namespace alarms {
 
-// Where the clock keeps, beside tavi-alarms.ini, when it last looked at the time and the day
-// each alarm last rang.
+// Where the clock keeps, beside tavi-alarms.ini, when it last looked at the time, the day each
+// alarm last rang and when a snoozed one rings again.
 inline constexpr QStringView StateFileName = u"tavi-alarms.state";
 
 class Ringer final : public QObject

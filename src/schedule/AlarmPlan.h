@@ -49,6 +49,9 @@ public:
     // that one started again (or set back) does not ring an alarm twice on a day.
     const QHash<QString, QDate> &rungDays() const { return m_rungOn; }
     void setRungDays(const QHash<QString, QDate> &days) { m_rungOn = days; }
+    // When each snoozed alarm rings again, by section: kept as the days rung are.
+    const QHash<QString, QDateTime> &snoozes() const { return m_snoozedUntil; }
+    void setSnoozes(const QHash<QString, QDateTime> &until) { m_snoozedUntil = until; }
 
 private:
     bool ringsOn(const AlarmEntry &alarm, QDate day) const;

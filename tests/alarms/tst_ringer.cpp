@@ -126,6 +126,8 @@ private slots:
     void missedWhileNotRunning_data();
     void missedWhileNotRunning();
     void setBackAfterARestartDoesNotRingTwice();
+    void snoozeOutlivesARestart_data();
+    void snoozeOutlivesARestart();
     void unreadableFileIsNotWrittenOver();
 };
 
@@ -441,6 +443,45 @@ void tst_Ringer::setBackAfterARestartDoesNotRingTwice()
     // The next day it rings.
     b.lookAt(at(7, 30, 0, 5));
     QCOMPARE(started.size(), 1);
+}
+
+void tst_Ringer::snoozeOutlivesARestart_data()
+{
+    QTest::addColumn<QDateTime>("restart");
+    QTest::addColumn<qint64>("late"); // -1: told as missed
+    // Snoozed at 07:30:02 for 9 minutes: it rings again at 07:39:02.
+    QTest::newRow("before it ends") << at(7, 35, 0) << qint64(0);
+    QTest::newRow("it ended meanwhile") << at(7, 45, 0) << qint64(358);
+    QTest::newRow("too long ago") << at(7, 55, 0) << qint64(-1);
+}
+
+void tst_Ringer::snoozeOutlivesARestart()
+{
+    QFETCH(QDateTime, restart);
+    QFETCH(qint64, late);
+    ScratchDir dir;
+    QVERIFY(writeAlarms(dir.path(), { alarm(u"Alarm1"_s, QTime(7, 30), 21) }));
+    {
+        // Snoozed during its first announcement; then the clock ends.
+        Bench first(dir.path(), at(7, 29, 0));
+        QSignalSpy stopped(&first.ringer, &Ringer::ringingStopped);
+        first.during = [&](const AlarmEntry &) { first.ringer.snooze(); };
+        first.lookAt(at(7, 30, 0));
+        QTRY_COMPARE(stopped.size(), 1);
+        QCOMPARE(stopped[0][1].toDateTime(), at(7, 39, 2));
+    }
+    Bench b(dir.path(), restart);
+    QSignalSpy started(&b.ringer, &Ringer::ringingStarted);
+    QSignalSpy told(&b.ringer, &Ringer::missed);
+    b.lookAt(restart);
+    if (restart < at(7, 39, 2)) {
+        QCOMPARE(started.size(), 0);
+        b.lookAt(at(7, 39, 2));
+    }
+    QCOMPARE(started.size(), late < 0 ? 0 : 1);
+    QCOMPARE(told.size(), late < 0 ? 1 : 0);
+    if (late >= 0)
+        QCOMPARE(started[0][0].value<Ringer::Ringing>().lateSecs, late);
 }
 
 void tst_Ringer::unreadableFileIsNotWrittenOver()
