@@ -2,14 +2,12 @@
 // session bus of its own (started again with --show-alarms-dialog), and alarms_tree.py reads it
 // as a screen reader does and drives it from the keyboard: the rows, every control of the editor
 // named and its value read, a time that is no time of day refused, the edited row focused.
+#include "AtspiWalk.h"
 #include "ScratchDir.h"
-#include "SkipOrFail.h"
 #include "window/AccessibleInterfaces.h"
 #include "window/AlarmsDialog.h"
 
 #include <QApplication>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <cstdio>
 
@@ -65,43 +63,17 @@ private slots:
 
 void tst_AlarmsDialogAtspi::dialogAsAScreenReaderSeesIt()
 {
-    QStringList missing;
-    for (const QString &tool : { u"dbus-run-session"_s, u"xvfb-run"_s, u"xdotool"_s }) {
-        if (QStandardPaths::findExecutable(tool).isEmpty())
-            missing.append(tool);
-    }
-    if (!QFile::exists(u"/usr/bin/python3"_s))
-        missing.append(u"python3"_s);
-    if (!missing.isEmpty())
-        TAVI_SKIP_OR_FAIL(qPrintable(u"needs "_s + missing.join(u", "_s)));
-
     ScratchDir dir;
     QVERIFY(dir.isValid());
     QStringList rows{ DefinedRow };
     for (const schedule::AlarmEntry &a : alarms())
         rows.append(schedule::describeAlarm(a));
-    QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"XDG_RUNTIME_DIR"_s, dir.path());
-    env.remove(u"QT_QPA_PLATFORM"_s); // the dialog shows on the virtual X display
-    p.setProcessEnvironment(env);
-    p.setProcessChannelMode(QProcess::MergedChannels);
-    p.start(u"dbus-run-session"_s,
-        QStringList{ u"--"_s, u"xvfb-run"_s, u"-a"_s, u"-s"_s, u"-screen 0 800x600x24"_s,
-            u"/usr/bin/python3"_s, QStringLiteral(TAVI_SOURCE_DIR "/tests/options/alarms_tree.py"),
-            QCoreApplication::applicationFilePath(), ShowDialog }
-            + rows);
-    QVERIFY(p.waitForFinished(90000));
-    QStringList said;
-    for (const QString &line : QString::fromUtf8(p.readAll()).split(u'\n')) {
-        // The session bus and the registry say they started; that is no finding.
-        if (!line.isEmpty() && !line.startsWith(u"dbus-daemon") && !line.startsWith(u"SpiRegistry"))
-            said.append(line);
-    }
-    if (p.exitCode() == 77)
-        TAVI_SKIP_OR_FAIL(qPrintable(said.join(u'\n')));
-    QVERIFY2(
-        p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0, qPrintable(said.join(u'\n')));
+    const QStringList arguments
+        = QStringList{ QCoreApplication::applicationFilePath(), ShowDialog } + rows;
+    TAVI_ATSPI_WALK(
+        QStringLiteral(TAVI_SOURCE_DIR "/tests/options/alarms_tree.py"), arguments, env);
 }
 
 int main(int argc, char **argv)
